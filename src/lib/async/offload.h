@@ -1,0 +1,82 @@
+#pragma once
+
+// offload(pool, work): runs blocking `work` on a worker thread and resumes the
+// awaiting task on the scheduler it was awaited from, with work's result or
+// its exception. `work` must own everything it touches: the awaiting task may
+// be destroyed while it runs, in which case the result is dropped.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "src/lib/async/scheduler.h"
+#include "src/lib/async/task.h"
+#include "src/lib/async/worker_pool.h"
+
+namespace kovra::async {
+namespace detail {
+
+template <class R>
+class OffloadAwaiter {
+  using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
+  struct State {
+    std::optional<Stored> value;
+    std::exception_ptr error;
+    std::coroutine_handle<> awaiting;  // touched on the loop thread only
+  };
+
+ public:
+  OffloadAwaiter(WorkerPool& pool, std::function<R()> work)
+      : pool_(pool), work_(std::move(work)), state_(std::make_shared<State>()) {}
+  OffloadAwaiter(const OffloadAwaiter&) = delete;
+  OffloadAwaiter& operator=(const OffloadAwaiter&) = delete;
+  ~OffloadAwaiter() { state_->awaiting = {}; }
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> awaiting) {
+    state_->awaiting = awaiting;
+    Scheduler* scheduler = &currentScheduler();
+    pool_.submit([state = state_, work = std::move(work_), scheduler]() mutable {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          work();
+          state->value.emplace(true);
+        } else {
+          state->value.emplace(work());
+        }
+      } catch (...) {
+        state->error = std::current_exception();
+      }
+      scheduler->post([state] {
+        if (auto awaiting = std::exchange(state->awaiting, {})) awaiting.resume();
+      });
+    });
+  }
+  R await_resume() {
+    if (state_->error) std::rethrow_exception(state_->error);
+    if constexpr (!std::is_void_v<R>) return std::move(*state_->value);
+  }
+
+ private:
+  WorkerPool& pool_;
+  std::function<R()> work_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace detail
+
+template <class F, class R = std::invoke_result_t<F&>>
+Task<R> offload(WorkerPool& pool, F work) {
+  co_return co_await detail::OffloadAwaiter<R>(pool, std::function<R()>(std::move(work)));
+}
+
+template <class F, class R = std::invoke_result_t<F&>>
+Task<R> offload(F work) {
+  return offload(WorkerPool::shared(), std::move(work));
+}
+
+}  // namespace kovra::async

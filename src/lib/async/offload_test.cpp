@@ -1,0 +1,70 @@
+#include "src/lib/async/offload.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "src/lib/async/block_on.h"
+#include "src/lib/async/glib_scheduler.h"
+#include "src/lib/async/virtual_clock.h"
+
+namespace kovra::async {
+namespace {
+
+TEST(Offload, RunsOnAWorkerAndResumesOnTheLoopThread) {
+  GLibScheduler scheduler;
+  ScopedScheduler use(scheduler);
+  const auto loopThread = std::this_thread::get_id();
+  auto step = [&]() -> Task<std::string> {
+    const auto workerThread = co_await offload([] { return std::this_thread::get_id(); });
+    EXPECT_NE(workerThread, loopThread);
+    EXPECT_EQ(std::this_thread::get_id(), loopThread);
+    co_return "done";
+  };
+  EXPECT_EQ(blockOn(step()), "done");
+}
+
+TEST(Offload, ExceptionFromTheWorkReachesTheAwaiter) {
+  VirtualClock clock;
+  ScopedScheduler use(clock);
+  auto step = []() -> Task<void> {
+    co_await offload([]() -> int { throw std::runtime_error("disk full"); });
+  };
+  EXPECT_THROW(blockOn(step()), std::runtime_error);
+}
+
+TEST(Offload, ASingleThreadPoolRunsJobsInOrder) {
+  VirtualClock clock;
+  ScopedScheduler use(clock);
+  WorkerPool serial(1, "serial-test");
+  std::string order;
+  auto step = [&]() -> Task<void> {
+    auto first = offload(serial, [&order] { order += "1"; });
+    co_await std::move(first);
+    co_await offload(serial, [&order] { order += "2"; });
+  };
+  blockOn(step());
+  EXPECT_EQ(order, "12");
+}
+
+TEST(Offload, ResultForADestroyedAwaiterIsDropped) {
+  VirtualClock clock;
+  ScopedScheduler use(clock);
+  WorkerPool serial(1, "serial-test");
+  bool resumed = false;
+  {
+    auto task = [](WorkerPool& pool, bool& flag) -> Task<void> {
+      co_await offload(pool, [] { return 1; });
+      flag = true;
+    }(serial, resumed);
+    std::move(task).operator co_await().await_suspend(std::noop_coroutine());
+  }  // task destroyed while the job may still run
+  clock.waitForPosted(std::chrono::seconds(5));
+  clock.runReady();
+  EXPECT_FALSE(resumed);
+}
+
+}  // namespace
+}  // namespace kovra::async
