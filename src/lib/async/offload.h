@@ -1,6 +1,6 @@
 #pragma once
 
-// offload(pool, work): runs blocking `work` on a worker thread and resumes the
+// co_await offload(pool, work): runs blocking `work` on a worker thread and resumes the
 // awaiting task on the scheduler it was awaited from, with work's result or
 // its exception. `work` must own everything it touches: the awaiting task may
 // be destroyed while it runs, in which case the result is dropped.
@@ -69,13 +69,16 @@ class OffloadAwaiter {
 
 }  // namespace detail
 
+// The work is submitted when the returned awaiter is awaited. Name a lambda
+// before passing it (scripts/check-coroutines): GCC 12 destroys a lambda
+// temporary of a co_await expression twice.
 template <class F, class R = std::invoke_result_t<F&>>
-Task<R> offload(WorkerPool& pool, F work) {
-  co_return co_await detail::OffloadAwaiter<R>(pool, std::function<R()>(std::move(work)));
+detail::OffloadAwaiter<R> offload(WorkerPool& pool, F work) {
+  return detail::OffloadAwaiter<R>(pool, std::function<R()>(std::move(work)));
 }
 
 template <class F, class R = std::invoke_result_t<F&>>
-Task<R> offload(F work) {
+detail::OffloadAwaiter<R> offload(F work) {
   return offload(WorkerPool::shared(), std::move(work));
 }
 

@@ -18,7 +18,8 @@ TEST(Offload, RunsOnAWorkerAndResumesOnTheLoopThread) {
   ScopedScheduler use(scheduler);
   const auto loopThread = std::this_thread::get_id();
   auto step = [&]() -> Task<std::string> {
-    const auto workerThread = co_await offload([] { return std::this_thread::get_id(); });
+    auto threadId = [] { return std::this_thread::get_id(); };
+    const auto workerThread = co_await offload(threadId);
     EXPECT_NE(workerThread, loopThread);
     EXPECT_EQ(std::this_thread::get_id(), loopThread);
     co_return "done";
@@ -30,7 +31,8 @@ TEST(Offload, ExceptionFromTheWorkReachesTheAwaiter) {
   VirtualClock clock;
   ScopedScheduler use(clock);
   auto step = []() -> Task<void> {
-    co_await offload([]() -> int { throw std::runtime_error("disk full"); });
+    auto failing = []() -> int { throw std::runtime_error("disk full"); };
+    co_await offload(failing);
   };
   EXPECT_THROW(blockOn(step()), std::runtime_error);
 }
@@ -41,12 +43,25 @@ TEST(Offload, ASingleThreadPoolRunsJobsInOrder) {
   WorkerPool serial(1, "serial-test");
   std::string order;
   auto step = [&]() -> Task<void> {
-    auto first = offload(serial, [&order] { order += "1"; });
-    co_await std::move(first);
-    co_await offload(serial, [&order] { order += "2"; });
+    auto first = [&order] { order += "1"; };
+    auto second = [&order] { order += "2"; };
+    co_await offload(serial, first);
+    co_await offload(serial, second);
   };
   blockOn(step());
   EXPECT_EQ(order, "12");
+}
+
+TEST(Offload, ReleasesWhatTheWorkCapturedExactlyOnce) {
+  VirtualClock clock;
+  ScopedScheduler use(clock);
+  auto shared = std::make_shared<int>(4);
+  auto step = [](std::shared_ptr<int> value) -> Task<int> {
+    auto read = [value] { return *value; };
+    co_return co_await offload(read);
+  };
+  EXPECT_EQ(blockOn(step(shared)), 4);
+  EXPECT_EQ(shared.use_count(), 1);
 }
 
 TEST(Offload, ResultForADestroyedAwaiterIsDropped) {
@@ -56,7 +71,8 @@ TEST(Offload, ResultForADestroyedAwaiterIsDropped) {
   bool resumed = false;
   {
     auto task = [](WorkerPool& pool, bool& flag) -> Task<void> {
-      co_await offload(pool, [] { return 1; });
+      auto one = [] { return 1; };
+      co_await offload(pool, one);
       flag = true;
     }(serial, resumed);
     std::move(task).operator co_await().await_suspend(std::noop_coroutine());
