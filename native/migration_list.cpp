@@ -11,7 +11,8 @@ namespace {
 std::string_view fileText(std::string_view name) {
   const auto text = migrations::findEmbeddedFile(name);
   // Only a broken build gets here: the files are embedded by name at compile time.
-  if (!text) throw std::logic_error("migration file not embedded: " + std::string(name));
+  if (!text)
+    throw std::logic_error("migration file not embedded: " + std::string(name));
   return *text;
 }
 

@@ -15,7 +15,8 @@ class TempDirectory {
  public:
   TempDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kovra-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
   ~TempDirectory() {

@@ -14,10 +14,9 @@ std::filesystem::path resolveDatabaseAddress(std::string_view address,
                    ": it must start with \"sqlite:\"");
   }
   const std::string_view name = address.substr(kScheme.size());
-  const bool leavesDirectory = name == "." || name == ".." ||
-                               name.find('/') != std::string_view::npos ||
-                               name.find('\\') != std::string_view::npos ||
-                               name.find('\0') != std::string_view::npos;
+  const bool leavesDirectory =
+      name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos;
   if (name.empty() || leavesDirectory) {
     throw SqlError("invalid database address " + std::string(address) +
                    ": it must name a file inside the application's configuration directory");

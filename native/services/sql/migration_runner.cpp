@@ -27,8 +27,7 @@ std::string label(const Migration& migration) {
 
 std::string migrationChecksum(std::string_view sql) {
   std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(sql.data()),
-                     sql.size());
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(sql.data()), sql.size());
   std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
   sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
   return std::string(hex.data(), crypto_hash_sha256_BYTES * 2);
@@ -48,7 +47,8 @@ void applyMigrations(SqliteDatabase& db, std::span<const Migration> migrations) 
   }
 
   std::vector<const Migration*> ordered;
-  for (const auto& migration : migrations) ordered.push_back(&migration);
+  for (const auto& migration : migrations)
+    ordered.push_back(&migration);
   std::sort(ordered.begin(), ordered.end(),
             [](const Migration* a, const Migration* b) { return a->version < b->version; });
 
@@ -63,7 +63,8 @@ void applyMigrations(SqliteDatabase& db, std::span<const Migration> migrations) 
   }
 
   for (const Migration* migration : ordered) {
-    if (applied.contains(migration->version)) continue;
+    if (applied.contains(migration->version))
+      continue;
     try {
       db.executeScript("BEGIN IMMEDIATE");
       try {

@@ -20,7 +20,8 @@ class MigrationRunnerTest : public ::testing::Test {
 
   static std::vector<std::string> strings(SqliteDatabase& db, const std::string& query) {
     std::vector<std::string> out;
-    for (const auto& row : db.select(query, {})) out.push_back(std::get<std::string>(row.at(0)));
+    for (const auto& row : db.select(query, {}))
+      out.push_back(std::get<std::string>(row.at(0)));
     return out;
   }
 
@@ -34,8 +35,9 @@ class MigrationRunnerTest : public ::testing::Test {
 TEST_F(MigrationRunnerTest, FreshDatabaseGetsEverySixTablesAndTheWideUnique) {
   auto db = open();
   applyMigrations(*db, migrationList());
-  EXPECT_EQ(strings(*db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                         "LIKE '\\_%' ESCAPE '\\' ORDER BY name"),
+  EXPECT_EQ(strings(*db,
+                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                    "LIKE '\\_%' ESCAPE '\\' ORDER BY name"),
             (std::vector<std::string>{"exercise_logs", "exercise_set_logs", "exercise_sets",
                                       "exercises", "notification_backfill_cursor",
                                       "notification_inbox", "professional_clients", "profiles",
@@ -49,9 +51,10 @@ TEST_F(MigrationRunnerTest, FreshDatabaseGetsEverySixTablesAndTheWideUnique) {
                                  "client_id, service_type, invited_at) VALUES ('c', 'p', 'c', "
                                  "'training', 2)"),
                SqlError);
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                       "('idx_professional_clients_professional_id', "
-                       "'idx_professional_clients_client_id')"),
+  EXPECT_EQ(count(*db,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                  "('idx_professional_clients_professional_id', "
+                  "'idx_professional_clients_client_id')"),
             2);
 }
 
@@ -60,8 +63,9 @@ TEST_F(MigrationRunnerTest, ApplyingAgainRunsNothing) {
   applyMigrations(*db, migrationList());
   db->executeScript("DROP TABLE notification_backfill_cursor");
   applyMigrations(*db, migrationList());
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                       "'notification_backfill_cursor'"),
+  EXPECT_EQ(count(*db,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                  "'notification_backfill_cursor'"),
             0);
 }
 
@@ -88,7 +92,8 @@ TEST_F(MigrationRunnerTest, AChangedAppliedMigrationRefusesEveryLaterOpen) {
 
 TEST_F(MigrationRunnerTest, AFailingMigrationLeavesNothingBehindAndKeepsFailing) {
   auto migrations = migrationList();
-  migrations.push_back({7, "broken", "CREATE TABLE half_done (id TEXT); INSERT INTO nowhere VALUES (1)"});
+  migrations.push_back(
+      {7, "broken", "CREATE TABLE half_done (id TEXT); INSERT INTO nowhere VALUES (1)"});
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto db = open();
     try {
@@ -106,7 +111,8 @@ TEST_F(MigrationRunnerTest, AFailingMigrationLeavesNothingBehindAndKeepsFailing)
 
 TEST_F(MigrationRunnerTest, AMigrationThatOpensItsOwnTransactionFails) {
   auto db = open();
-  const std::vector<Migration> migrations = {{1, "nested", "BEGIN; CREATE TABLE t (id TEXT); COMMIT"}};
+  const std::vector<Migration> migrations = {
+      {1, "nested", "BEGIN; CREATE TABLE t (id TEXT); COMMIT"}};
   EXPECT_THROW(applyMigrations(*db, migrations), SqlError);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"), 0);
 }
@@ -135,7 +141,9 @@ struct SurvivorCase {
   std::vector<LegacyRow> rows;
   std::vector<std::string> survivors;
 
-  friend std::ostream& operator<<(std::ostream& out, const SurvivorCase& c) { return out << c.name; }
+  friend std::ostream& operator<<(std::ostream& out, const SurvivorCase& c) {
+    return out << c.name;
+  }
 };
 
 class MigrationTwoSurvivorTest : public MigrationRunnerTest,
@@ -163,25 +171,25 @@ TEST_P(MigrationTwoSurvivorTest, KeepsTheRowThatMattersMost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Collisions, MigrationTwoSurvivorTest,
-    ::testing::Values(
-        SurvivorCase{"PendingBeatsCleanSyncedLater",
-                     {{"a", "training", 1, 100, 1}, {"b", "training", 0, 500, 9}},
-                     {"a"}},
-        SurvivorCase{"LaterSyncedBeatsEarlierSynced",
-                     {{"b", "training", 0, 200, 1}, {"a", "training", 0, 100, 9}},
-                     {"b"}},
-        SurvivorCase{"NeverSyncedLosesToAnySynced",
-                     {{"b", "training", 0, std::nullopt, 9}, {"a", "training", 0, 5, 1}},
-                     {"a"}},
-        SurvivorCase{"LaterInvitedBreaksASyncTie",
-                     {{"b", "training", 0, 100, 10}, {"a", "training", 0, 100, 20}},
-                     {"a"}},
-        SurvivorCase{"GreaterIdBreaksAFullTie",
-                     {{"b", "training", 0, 100, 10}, {"a", "training", 0, 100, 10}},
-                     {"b"}},
-        SurvivorCase{"OtherServiceTypesDoNotCollide",
-                     {{"a", "training", 0, 100, 10}, {"b", "nutrition", 0, 100, 10}},
-                     {"a", "b"}}),
+    ::testing::Values(SurvivorCase{"PendingBeatsCleanSyncedLater",
+                                   {{"a", "training", 1, 100, 1}, {"b", "training", 0, 500, 9}},
+                                   {"a"}},
+                      SurvivorCase{"LaterSyncedBeatsEarlierSynced",
+                                   {{"b", "training", 0, 200, 1}, {"a", "training", 0, 100, 9}},
+                                   {"b"}},
+                      SurvivorCase{
+                          "NeverSyncedLosesToAnySynced",
+                          {{"b", "training", 0, std::nullopt, 9}, {"a", "training", 0, 5, 1}},
+                          {"a"}},
+                      SurvivorCase{"LaterInvitedBreaksASyncTie",
+                                   {{"b", "training", 0, 100, 10}, {"a", "training", 0, 100, 20}},
+                                   {"a"}},
+                      SurvivorCase{"GreaterIdBreaksAFullTie",
+                                   {{"b", "training", 0, 100, 10}, {"a", "training", 0, 100, 10}},
+                                   {"b"}},
+                      SurvivorCase{"OtherServiceTypesDoNotCollide",
+                                   {{"a", "training", 0, 100, 10}, {"b", "nutrition", 0, 100, 10}},
+                                   {"a", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

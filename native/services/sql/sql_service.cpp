@@ -24,7 +24,8 @@ void SqlService::addMigrations(std::string db, std::vector<Migration> migrations
 }
 
 async::Task<std::string> SqlService::load(std::string db) {
-  if (open_.contains(db)) co_return db;
+  if (open_.contains(db))
+    co_return db;
   if (auto pending = opening_.find(db); pending != opening_.end()) {
     async::Promise<void> shared = pending->second;
     co_await shared;
@@ -61,7 +62,8 @@ async::Task<std::string> SqlService::load(std::string db) {
 
 SqlService::Connection& SqlService::connectionFor(const std::string& db) {
   auto found = open_.find(db);
-  if (found == open_.end()) throw SqlError("database " + db + " is not loaded");
+  if (found == open_.end())
+    throw SqlError("database " + db + " is not loaded");
   return *found->second;
 }
 

@@ -42,8 +42,8 @@ class SqlServiceTest : public ::testing::Test {
 TEST_F(SqlServiceTest, FirstLoadCreatesTheDirectoryAndAppliesMigrations) {
   EXPECT_EQ(blockOn(service_.load("sqlite:vantelo.db")), "sqlite:vantelo.db");
   EXPECT_TRUE(std::filesystem::exists(service_.directory() / "vantelo.db"));
-  auto rows = blockOn(service_.select("sqlite:vantelo.db",
-                                      "SELECT version FROM _kovra_migrations ORDER BY version", {}));
+  auto rows = blockOn(service_.select(
+      "sqlite:vantelo.db", "SELECT version FROM _kovra_migrations ORDER BY version", {}));
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(std::get<std::int64_t>(rows[5].at(0)), 6);
 }
@@ -61,7 +61,8 @@ TEST_F(SqlServiceTest, LaterLoadsInTheProcessApplyNothing) {
 TEST_F(SqlServiceTest, LoadsThatOverlapShareOneOpen) {
   auto first = async::share(service_.load("sqlite:vantelo.db"));
   auto second = async::share(service_.load("sqlite:vantelo.db"));
-  while (!first.settled() || !second.settled()) clock_.runOnce(true);
+  while (!first.settled() || !second.settled())
+    clock_.runOnce(true);
   EXPECT_EQ(first.result(), "sqlite:vantelo.db");
   EXPECT_EQ(second.result(), "sqlite:vantelo.db");
 }
@@ -69,22 +70,21 @@ TEST_F(SqlServiceTest, LoadsThatOverlapShareOneOpen) {
 TEST_F(SqlServiceTest, ExecuteReportsRowsAffectedAndLastInsertId) {
   blockOn(service_.load("sqlite:scratch.db"));
   blockOn(service_.execute("sqlite:scratch.db", "CREATE TABLE t (n INTEGER)", {}));
-  auto inserted = blockOn(service_.execute("sqlite:scratch.db",
-                                           "INSERT INTO t (n) VALUES (?), (?), (?)",
-                                           {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}}));
+  auto inserted =
+      blockOn(service_.execute("sqlite:scratch.db", "INSERT INTO t (n) VALUES (?), (?), (?)",
+                               {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}}));
   EXPECT_EQ(inserted.rowsAffected, 3);
   EXPECT_EQ(inserted.lastInsertId, 3);
-  auto updated = blockOn(
-      service_.execute("sqlite:scratch.db", "UPDATE t SET n = n + 1 WHERE n > ?", {std::int64_t{1}}));
+  auto updated = blockOn(service_.execute("sqlite:scratch.db", "UPDATE t SET n = n + 1 WHERE n > ?",
+                                          {std::int64_t{1}}));
   EXPECT_EQ(updated.rowsAffected, 2);
 }
 
 TEST_F(SqlServiceTest, SelectKeepsResultColumnOrderAndSqliteTypes) {
   blockOn(service_.load("sqlite:scratch.db"));
-  auto rows = blockOn(service_.select("sqlite:scratch.db",
-                                      "SELECT ? AS zeta, ? AS alpha, ? AS mid, ? AS empty, ? AS raw",
-                                      {std::string("día ✓"), std::int64_t{-7}, 2.5, SqlValue(),
-                                       Blob{0, 255}}));
+  auto rows = blockOn(service_.select(
+      "sqlite:scratch.db", "SELECT ? AS zeta, ? AS alpha, ? AS mid, ? AS empty, ? AS raw",
+      {std::string("día ✓"), std::int64_t{-7}, 2.5, SqlValue(), Blob{0, 255}}));
   ASSERT_EQ(rows.size(), 1u);
   const auto& row = rows[0];
   ASSERT_EQ(row.size(), 5u);
@@ -117,9 +117,9 @@ TEST_F(SqlServiceTest, RefusesCallsItCannotRunSafely) {
   // Too few values, two statements in one call, and a database nobody loaded.
   EXPECT_THROW(blockOn(service_.select("sqlite:scratch.db", "SELECT ?, ?", {std::int64_t{1}})),
                SqlError);
-  EXPECT_THROW(blockOn(service_.execute("sqlite:scratch.db",
-                                        "CREATE TABLE a (x); DROP TABLE a", {})),
-               SqlError);
+  EXPECT_THROW(
+      blockOn(service_.execute("sqlite:scratch.db", "CREATE TABLE a (x); DROP TABLE a", {})),
+      SqlError);
   EXPECT_THROW(blockOn(service_.select("sqlite:other.db", "SELECT 1", {})), SqlError);
   // A trailing semicolon and comment are fine.
   EXPECT_NO_THROW(blockOn(service_.select("sqlite:scratch.db", "SELECT 1; -- done", {})));

@@ -17,7 +17,9 @@ using Blob = std::vector<std::uint8_t>;
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
 using SqlValues = std::vector<SqlValue>;
 
-inline bool isNull(const SqlValue& value) { return std::holds_alternative<std::monostate>(value); }
+inline bool isNull(const SqlValue& value) {
+  return std::holds_alternative<std::monostate>(value);
+}
 
 // One result row. Rows of one result share their column-name list.
 class SqlRow {
@@ -31,7 +33,8 @@ class SqlRow {
   // The value of the first column named `name`, or nothing when there is none.
   const SqlValue* find(std::string_view name) const {
     for (std::size_t i = 0; i < columns_->size(); ++i) {
-      if ((*columns_)[i] == name) return &values_[i];
+      if ((*columns_)[i] == name)
+        return &values_[i];
     }
     return nullptr;
   }

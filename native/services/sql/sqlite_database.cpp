@@ -6,14 +6,16 @@
 
 namespace kovra::native::sql {
 
-void SqliteDatabase::CloseDatabase::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void SqliteDatabase::CloseDatabase::operator()(sqlite3* db) const {
+  sqlite3_close_v2(db);
+}
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::string address)
     : address_(std::move(address)) {
   sqlite3* opened = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &opened,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &opened,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(opened);
   if (rc != SQLITE_OK) {
     const std::string reason = opened ? sqlite3_errmsg(opened) : sqlite3_errstr(rc);
@@ -68,11 +70,13 @@ SqlRows SqliteDatabase::select(std::string_view query, const SqlValues& values) 
     const int count = statement.columnCount();
     if (!columns) {
       columns = std::make_shared<std::vector<std::string>>();
-      for (int i = 0; i < count; ++i) columns->push_back(statement.columnName(i));
+      for (int i = 0; i < count; ++i)
+        columns->push_back(statement.columnName(i));
     }
     std::vector<SqlValue> values;
     values.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) values.push_back(statement.column(i));
+    for (int i = 0; i < count; ++i)
+      values.push_back(statement.column(i));
     rows.emplace_back(columns, std::move(values));
   }
   return rows;
@@ -83,7 +87,8 @@ void SqliteDatabase::executeScript(std::string_view script) {
   char* error = nullptr;
   const int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &error);
   const std::unique_ptr<char, void (*)(void*)> ownedError(error, sqlite3_free);
-  if (rc != SQLITE_OK) throw SqlError(error ? error : sqlite3_errmsg(db_.get()));
+  if (rc != SQLITE_OK)
+    throw SqlError(error ? error : sqlite3_errmsg(db_.get()));
 }
 
 }  // namespace kovra::native::sql

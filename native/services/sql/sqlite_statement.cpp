@@ -41,7 +41,8 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
       SQLITE_OK) {
     fail(db, "error preparing statement");
   }
-  if (!statement_) throw SqlError("error preparing statement: the query holds no statement");
+  if (!statement_)
+    throw SqlError("error preparing statement: the query holds no statement");
   const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
   if (!onlyTrivia(rest)) {
     sqlite3_finalize(statement_);
@@ -49,7 +50,9 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
   }
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+SqliteStatement::~SqliteStatement() {
+  sqlite3_finalize(statement_);
+}
 
 void SqliteStatement::bindAll(const SqlValues& values) {
   sqlite3_reset(statement_);
@@ -76,21 +79,26 @@ void SqliteStatement::bindAll(const SqlValues& values) {
       const auto& blob = std::get<Blob>(value);
       rc = sqlite3_bind_blob64(statement_, slot, blob.data(), blob.size(), SQLITE_TRANSIENT);
     }
-    if (rc != SQLITE_OK) fail(db_, "error binding parameters");
+    if (rc != SQLITE_OK)
+      fail(db_, "error binding parameters");
   }
 }
 
 bool SqliteStatement::step() {
   const int rc = sqlite3_step(statement_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
   // The reset keeps a failed statement reusable; the message is read first.
   const std::string message = sqlite3_errmsg(db_);
   sqlite3_reset(statement_);
   throw SqlError("error returned from database: " + message);
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(statement_); }
+int SqliteStatement::columnCount() const {
+  return sqlite3_column_count(statement_);
+}
 
 std::string SqliteStatement::columnName(int index) const {
   const char* name = sqlite3_column_name(statement_, index);

@@ -14,7 +14,8 @@ template <class T>
 T blockOn(Task<T> task) {
   Promise<T> done = share(std::move(task));
   Scheduler& scheduler = currentScheduler();
-  while (!done.settled()) scheduler.runOnce(true);
+  while (!done.settled())
+    scheduler.runOnce(true);
   return done.result();
 }
 

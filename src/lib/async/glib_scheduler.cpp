@@ -87,7 +87,8 @@ Scheduler::TimerId GLibScheduler::startTimer(Milliseconds delay, Callback callba
 
 void GLibScheduler::cancelTimer(TimerId id) {
   auto found = timers_.find(id);
-  if (found == timers_.end()) return;
+  if (found == timers_.end())
+    return;
   g_source_destroy(found->second);
   g_source_unref(found->second);
   timers_.erase(found);

@@ -52,13 +52,16 @@ class OffloadAwaiter {
         state->error = std::current_exception();
       }
       scheduler->post([state] {
-        if (auto awaiting = std::exchange(state->awaiting, {})) awaiting.resume();
+        if (auto awaiting = std::exchange(state->awaiting, {}))
+          awaiting.resume();
       });
     });
   }
   R await_resume() {
-    if (state_->error) std::rethrow_exception(state_->error);
-    if constexpr (!std::is_void_v<R>) return std::move(*state_->value);
+    if (state_->error)
+      std::rethrow_exception(state_->error);
+    if constexpr (!std::is_void_v<R>)
+      return std::move(*state_->value);
   }
 
  private:

@@ -40,7 +40,8 @@ class Promise {
     Waiter(const Waiter&) = delete;
     Waiter& operator=(const Waiter&) = delete;
     ~Waiter() {
-      if (waiting) std::erase(state->waiters, this);
+      if (waiting)
+        std::erase(state->waiters, this);
     }
 
     bool await_ready() const noexcept { return state->settled(); }
@@ -50,8 +51,10 @@ class Promise {
       state->waiters.push_back(this);
     }
     T await_resume() const {
-      if (state->error) std::rethrow_exception(state->error);
-      if constexpr (!std::is_void_v<T>) return *state->value;
+      if (state->error)
+        std::rethrow_exception(state->error);
+      if constexpr (!std::is_void_v<T>)
+        return *state->value;
     }
   };
 
@@ -61,35 +64,39 @@ class Promise {
   bool settled() const { return state_->settled(); }
 
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  bool resolve(U value) {
-    if (settled()) return false;
+  requires(!std::is_void_v<U>) bool resolve(U value) {
+    if (settled())
+      return false;
     state_->value.emplace(std::move(value));
     wakeWaiters();
     return true;
   }
 
-  bool resolve()
-    requires std::is_void_v<T>
-  {
-    if (settled()) return false;
+  bool resolve() requires std::is_void_v<T> {
+    if (settled())
+      return false;
     state_->value.emplace(true);
     wakeWaiters();
     return true;
   }
 
   bool reject(std::exception_ptr error) {
-    if (settled()) return false;
-    state_->error = error ? std::move(error) : std::make_exception_ptr(std::runtime_error("rejected"));
+    if (settled())
+      return false;
+    state_->error =
+        error ? std::move(error) : std::make_exception_ptr(std::runtime_error("rejected"));
     wakeWaiters();
     return true;
   }
 
   // The outcome of a settled promise: its value, or its failure rethrown.
   T result() const {
-    if (!settled()) throw std::logic_error("promise not settled");
-    if (state_->error) std::rethrow_exception(state_->error);
-    if constexpr (!std::is_void_v<T>) return *state_->value;
+    if (!settled())
+      throw std::logic_error("promise not settled");
+    if (state_->error)
+      std::rethrow_exception(state_->error);
+    if constexpr (!std::is_void_v<T>)
+      return *state_->value;
   }
 
   // Awaiting yields a copy of the value (every awaiter gets its own) or rethrows the failure.

@@ -78,10 +78,12 @@ TEST(Promise, VoidPromiseSettles) {
 TEST(SpawnDetached, LogsAndDropsAFailure) {
   std::vector<std::string> lines;
   log::ScopedSink sink([&](log::Level, std::string_view line) { lines.emplace_back(line); });
-  spawnDetached([]() -> Task<void> {
-    throw std::runtime_error("lost");
-    co_return;
-  }(), "refresh");
+  spawnDetached(
+      []() -> Task<void> {
+        throw std::runtime_error("lost");
+        co_return;
+      }(),
+      "refresh");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "[async] refresh failed: lost");
 }

@@ -14,12 +14,16 @@ Scheduler& mainContextScheduler() {
 
 }  // namespace
 
-Scheduler& currentScheduler() { return installed ? *installed : mainContextScheduler(); }
+Scheduler& currentScheduler() {
+  return installed ? *installed : mainContextScheduler();
+}
 
 ScopedScheduler::ScopedScheduler(Scheduler& scheduler) : previous_(installed) {
   installed = &scheduler;
 }
 
-ScopedScheduler::~ScopedScheduler() { installed = previous_; }
+ScopedScheduler::~ScopedScheduler() {
+  installed = previous_;
+}
 
 }  // namespace kovra::async

@@ -55,7 +55,11 @@ class ScopedScheduler {
 };
 
 // Shorthands for the current scheduler's clock.
-inline TimeMs now() { return currentScheduler().wallNow(); }
-inline std::int64_t nowMs() { return now().time_since_epoch().count(); }
+inline TimeMs now() {
+  return currentScheduler().wallNow();
+}
+inline std::int64_t nowMs() {
+  return now().time_since_epoch().count();
+}
 
 }  // namespace kovra::async

@@ -52,7 +52,8 @@ class TaskPromiseBase {
 
  protected:
   void rethrowIfFailed() const {
-    if (exception_) std::rethrow_exception(exception_);
+    if (exception_)
+      std::rethrow_exception(exception_);
   }
 
  private:
@@ -68,7 +69,7 @@ class TaskPromise final : public TaskPromiseBase {
   Task<T> get_return_object() noexcept;
 
   template <class U = T>
-    requires std::is_convertible_v<U&&, T>
+  requires std::is_convertible_v<U&&, T>
   void return_value(U&& value) noexcept(std::is_nothrow_constructible_v<T, U&&>) {
     value_.emplace(std::forward<U>(value));
   }
@@ -130,7 +131,8 @@ class [[nodiscard]] Task {
 
  private:
   void destroy() noexcept {
-    if (handle_) handle_.destroy();
+    if (handle_)
+      handle_.destroy();
     handle_ = {};
   }
 

@@ -11,7 +11,9 @@
 namespace kovra::async {
 namespace {
 
-Task<int> answer() { co_return 42; }
+Task<int> answer() {
+  co_return 42;
+}
 
 Task<std::string> describe() {
   const int value = co_await answer();
@@ -62,7 +64,8 @@ TEST(Task, AMillionTasksThatCompleteAtOnceDoNotGrowTheStack) {
   ScopedScheduler use(clock);
   auto loop = []() -> Task<int> {
     int counter = 0;
-    for (int i = 0; i < 1'000'000; ++i) co_await addOne(counter);
+    for (int i = 0; i < 1'000'000; ++i)
+      co_await addOne(counter);
     co_return counter;
   };
   EXPECT_EQ(blockOn(loop()), 1'000'000);

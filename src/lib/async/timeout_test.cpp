@@ -33,8 +33,8 @@ TEST(WithTimeout, AbandonsASlowStepWhichStillFinishesLater) {
   VirtualClock clock;
   ScopedScheduler use(clock);
   bool finished = false;
-  auto outcome = share(withTimeout(slowStep(8s, finished),
-                                   5s, "[sync] supabase.auth.getUser timed out after 5000ms"));
+  auto outcome = share(withTimeout(slowStep(8s, finished), 5s,
+                                   "[sync] supabase.auth.getUser timed out after 5000ms"));
   clock.advance(5s);
   ASSERT_TRUE(outcome.settled());
   try {

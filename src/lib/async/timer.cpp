@@ -35,7 +35,8 @@ void Timer::arm() {
 }
 
 void Timer::stop() {
-  if (scheduler_) scheduler_->cancelTimer(id_);
+  if (scheduler_)
+    scheduler_->cancelTimer(id_);
   scheduler_ = nullptr;
 }
 

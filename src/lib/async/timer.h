@@ -42,7 +42,8 @@ class SleepAwaiter {
   SleepAwaiter(const SleepAwaiter&) = delete;
   SleepAwaiter& operator=(const SleepAwaiter&) = delete;
   ~SleepAwaiter() {
-    if (scheduler_) scheduler_->cancelTimer(id_);
+    if (scheduler_)
+      scheduler_->cancelTimer(id_);
   }
 
   bool await_ready() const noexcept { return false; }
@@ -61,6 +62,8 @@ class SleepAwaiter {
   Scheduler::TimerId id_ = 0;
 };
 
-inline SleepAwaiter sleep(Milliseconds duration) { return SleepAwaiter(duration); }
+inline SleepAwaiter sleep(Milliseconds duration) {
+  return SleepAwaiter(duration);
+}
 
 }  // namespace kovra::async

@@ -65,7 +65,8 @@ TEST(Timer, CallbackMayStopItsOwnTimer) {
   int ticks = 0;
   Timer every;
   every.startRepeating(1s, [&] {
-    if (++ticks == 2) every.stop();
+    if (++ticks == 2)
+      every.stop();
   });
   clock.advance(10s);
   EXPECT_EQ(ticks, 2);

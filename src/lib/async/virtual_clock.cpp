@@ -31,7 +31,8 @@ int VirtualClock::runReady() {
     Callback next;
     {
       std::lock_guard lock(postedMutex_);
-      if (posted_.empty()) return ran;
+      if (posted_.empty())
+        return ran;
       next = std::move(posted_.front());
       posted_.pop_front();
     }
@@ -61,8 +62,10 @@ bool VirtualClock::waitForPosted(std::chrono::milliseconds limit) {
 }
 
 bool VirtualClock::runOnce(bool mayBlock) {
-  if (runReady() > 0) return true;
-  if (!mayBlock) return false;
+  if (runReady() > 0)
+    return true;
+  if (!mayBlock)
+    return false;
   // Virtual time never moves by itself; blocking only waits for worker results.
   waitForPosted(std::chrono::milliseconds(50));
   return runReady() > 0;

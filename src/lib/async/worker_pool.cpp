@@ -21,7 +21,8 @@ WorkerPool::~WorkerPool() {
     stopping_ = true;
   }
   changed_.notify_all();
-  for (auto& thread : threads_) thread.join();
+  for (auto& thread : threads_)
+    thread.join();
 }
 
 void WorkerPool::submit(std::function<void()> job) {
@@ -38,7 +39,8 @@ void WorkerPool::work() {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
+      if (jobs_.empty())
+        return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

@@ -28,12 +28,19 @@ void write(Level level, std::string_view line) {
 
 }  // namespace
 
-void info(std::string_view line) { write(Level::Info, line); }
-void warn(std::string_view line) { write(Level::Warn, line); }
-void error(std::string_view line) { write(Level::Error, line); }
+void info(std::string_view line) {
+  write(Level::Info, line);
+}
+void warn(std::string_view line) {
+  write(Level::Warn, line);
+}
+void error(std::string_view line) {
+  write(Level::Error, line);
+}
 
 std::string describe(const std::exception_ptr& failure) {
-  if (!failure) return "unknown error";
+  if (!failure)
+    return "unknown error";
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {

@@ -1,0 +1,31 @@
+#include "src/lib/db/database.h"
+
+#include "src/lib/async/detached.h"
+
+namespace kovra::db {
+
+Database::Database(native::sql::SqlApi& sql, std::string address)
+    : sql_(sql), address_(std::move(address)) {}
+
+async::Task<void> Database::open() {
+  co_await sql_.load(address_);
+}
+
+async::Task<void> Database::getDatabase() {
+  if (!opened_)
+    opened_ = async::share(open());
+  const async::Promise<void> opened = *opened_;
+  co_await opened;
+}
+
+async::Task<ExecuteResult> Database::execute(Statement statement) {
+  co_await getDatabase();
+  co_return co_await sql_.execute(address_, std::move(statement.sql), std::move(statement.params));
+}
+
+async::Task<SqlRows> Database::select(Statement statement) {
+  co_await getDatabase();
+  co_return co_await sql_.select(address_, std::move(statement.sql), std::move(statement.params));
+}
+
+}  // namespace kovra::db

@@ -1,0 +1,124 @@
+#pragma once
+
+// The typed query builder over the table objects. Values are always bound as
+// parameters; identifiers come only from the table objects, quoted.
+// Statements that return rows go through select, all others through execute.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "src/lib/db/database.h"
+#include "src/lib/db/table_object.h"
+
+namespace kovra::db {
+
+// A WHERE clause with its parameters. An empty condition matches every row.
+struct Condition {
+  std::string sql;
+  SqlValues params;
+};
+
+std::string quoteIdentifier(std::string_view name);
+
+template <class T>
+Condition eq(const Column<T>& column, const std::type_identity_t<T>& value) {
+  return {quoteIdentifier(column.name()) + " = ?", {toSql(value)}};
+}
+
+template <class T>
+Condition isNull(const Column<T>& column) {
+  return {quoteIdentifier(column.name()) + " IS NULL", {}};
+}
+
+template <class T>
+Condition isNotNull(const Column<T>& column) {
+  return {quoteIdentifier(column.name()) + " IS NOT NULL", {}};
+}
+
+// Matches rows whose column holds one of `values`; no values match nothing.
+template <class T, class V>
+Condition inList(const Column<T>& column, const std::vector<V>& values) {
+  if (values.empty())
+    return {"0", {}};
+  Condition condition{quoteIdentifier(column.name()) + " IN (", {}};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    condition.sql += i == 0 ? "?" : ", ?";
+    condition.params.push_back(toSql(static_cast<T>(values[i])));
+  }
+  condition.sql += ")";
+  return condition;
+}
+
+// Every condition holds.
+Condition allOf(std::vector<Condition> conditions);
+
+struct OrderBy {
+  std::string_view column;
+  bool descending = false;
+};
+
+template <class T>
+OrderBy ascending(const Column<T>& column) {
+  return {column.name(), false};
+}
+template <class T>
+OrderBy descending(const Column<T>& column) {
+  return {column.name(), true};
+}
+
+// Column names of several typed columns, for conflict targets and update lists.
+template <class... Columns>
+std::vector<std::string_view> columnNames(const Columns&... columns) {
+  return {columns.name()...};
+}
+
+// What an insert does when it collides with a unique key.
+struct OnConflict {
+  enum class Action { Fail, Ignore, Update };
+  Action action = Action::Fail;
+  std::vector<std::string_view> target;
+  // Columns overwritten with the inserted row's values.
+  std::vector<std::string_view> update;
+
+  static OnConflict ignore() { return {Action::Ignore, {}, {}}; }
+  static OnConflict updateColumns(std::vector<std::string_view> target,
+                                  std::vector<std::string_view> update) {
+    return {Action::Update, std::move(target), std::move(update)};
+  }
+};
+
+// A row read through a table object; values convert to the column's type.
+class Record {
+ public:
+  explicit Record(SqlRow row) : row_(std::move(row)) {}
+
+  template <class T>
+  T operator[](const Column<T>& column) const {
+    const SqlValue* value = row_.find(column.name());
+    return fromSql<T>(value ? *value : SqlValue());
+  }
+  const SqlRow& row() const { return row_; }
+
+ private:
+  SqlRow row_;
+};
+
+// Inserts one row. Columns without a value get the table object's defaults.
+async::Task<ExecuteResult> insertRow(Database& db, const TableObject& table,
+                                     std::vector<Assignment> values, OnConflict onConflict = {});
+async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
+                                      std::vector<Assignment> values, Condition where);
+async::Task<ExecuteResult> deleteRows(Database& db, const TableObject& table, Condition where);
+// Reads every column of the matching rows.
+async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table,
+                                            Condition where = {}, std::vector<OrderBy> orderBy = {},
+                                            std::optional<std::int64_t> limit = std::nullopt);
+
+// The statement text and parameters behind insertRow, for callers and tests.
+Statement insertStatement(const TableObject& table, std::vector<Assignment> values,
+                          const OnConflict& onConflict, TimeMs now);
+
+}  // namespace kovra::db

@@ -1,0 +1,26 @@
+#include "src/lib/db/wipe_local_mirror.h"
+
+#include <array>
+#include <string>
+
+#include "src/lib/db/sync_bookkeeping.h"
+#include "src/lib/log/log.h"
+
+namespace kovra::db {
+
+async::Task<void> wipeLocalMirror(Database& db) {
+  constexpr std::array<std::string_view, 8> kChildrenFirst = {
+      "exercise_set_logs", "exercise_logs", "exercise_sets",        "exercises",
+      "routine_days",      "routines",      "professional_clients", "profiles"};
+  try {
+    for (std::string_view table : kChildrenFirst) {
+      co_await db.execute("DELETE FROM " + std::string(table));
+    }
+  } catch (...) {
+    log::warn("[db] wipeLocalMirror stopped:", std::current_exception());
+    co_return;
+  }
+  co_await clearAllDeadLetters(db);
+}
+
+}  // namespace kovra::db

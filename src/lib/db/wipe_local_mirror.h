@@ -1,0 +1,13 @@
+#pragma once
+
+#include "src/lib/db/database.h"
+
+namespace kovra::db {
+
+// The sign-out wipe: deletes every row of the mirrored tables, children before
+// parents, then every dead-letter entry. The first failing statement ends the
+// wipe; it never throws, so the sign-out goes on. Inbox rows and one-time
+// upgrade markers are not touched.
+async::Task<void> wipeLocalMirror(Database& db);
+
+}  // namespace kovra::db
