@@ -1,6 +1,7 @@
 #include "src/lib/db/database.h"
 
 #include "src/lib/async/detached.h"
+#include "src/lib/db/query_error.h"
 
 namespace kovra::db {
 
@@ -20,12 +21,23 @@ async::Task<void> Database::getDatabase() {
 
 async::Task<ExecuteResult> Database::execute(Statement statement) {
   co_await getDatabase();
-  co_return co_await sql_.execute(address_, std::move(statement.sql), std::move(statement.params));
+  std::string sql = statement.sql;
+  try {
+    co_return co_await sql_.execute(address_, std::move(statement.sql),
+                                    std::move(statement.params));
+  } catch (const std::exception& e) {
+    throw QueryError(sql, e.what());
+  }
 }
 
 async::Task<SqlRows> Database::select(Statement statement) {
   co_await getDatabase();
-  co_return co_await sql_.select(address_, std::move(statement.sql), std::move(statement.params));
+  std::string sql = statement.sql;
+  try {
+    co_return co_await sql_.select(address_, std::move(statement.sql), std::move(statement.params));
+  } catch (const std::exception& e) {
+    throw QueryError(sql, e.what());
+  }
 }
 
 }  // namespace kovra::db

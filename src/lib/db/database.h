@@ -4,6 +4,7 @@
 // "sqlite:vantelo.db" through the SQL service on first use and every later
 // caller shares that open, pending or settled. A failed open is kept: every
 // later statement fails with the same error and nothing retries it.
+// A failing statement throws QueryError.
 // Loop thread only; statements run one at a time in the service.
 
 #include <optional>

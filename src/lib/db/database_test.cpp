@@ -8,6 +8,7 @@
 #include "src/lib/db/discard_pending_change.h"
 #include "src/lib/db/inbox_store.h"
 #include "src/lib/db/mirror_test_fixture.h"
+#include "src/lib/db/query_error.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "src/lib/db/wipe_local_mirror.h"
 
@@ -47,6 +48,19 @@ TEST_F(DatabaseTest, AFailedOpenIsKeptAndNeverRetried) {
     EXPECT_EQ(first, e.what());
   }
   EXPECT_EQ(sql_.loads, 1);
+}
+
+TEST_F(DatabaseTest, AFailedStatementNamesTheQueryButNotItsValues) {
+  try {
+    run(db_.execute("INSERT INTO profiles (id, role, created_at) VALUES (?, 'trainer', 1)",
+                    std::string("ana@example.com")));
+    FAIL() << "expected a constraint failure";
+  } catch (const QueryError& e) {
+    const std::string message = e.what();
+    EXPECT_TRUE(message.starts_with("Failed query: INSERT INTO profiles")) << message;
+    EXPECT_NE(message.find("NOT NULL constraint failed: profiles.email"), std::string::npos);
+    EXPECT_EQ(message.find("ana@example.com"), std::string::npos);
+  }
 }
 
 TEST_F(DatabaseTest, WithAFailedOpenEachOperationReportsAccordingToItsKind) {

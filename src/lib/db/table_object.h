@@ -38,6 +38,17 @@ struct Assignment {
   SqlValue value;
 };
 
+// The columns an insert or update writes. Inside a coroutine, write
+// `co_await insertRow(db, table, assignments(a, b))`: a braced list there
+// does not compile with GCC 12.
+template <class... Assignments>
+std::vector<Assignment> assignments(Assignments&&... values) {
+  std::vector<Assignment> list;
+  list.reserve(sizeof...(values));
+  (list.push_back(std::forward<Assignments>(values)), ...);
+  return list;
+}
+
 class TableObject {
  public:
   TableObject(const TableObject&) = delete;
