@@ -58,8 +58,9 @@ TEST(KeysInSources, AllExistInTheEnglishCatalog) {
   const Catalog& english = *catalogs->find("en");
   std::set<std::string> keys = keysWrittenInSources();
 
-  // The scan must see the sources at all: weekday names are looked up by key.
-  EXPECT_THAT(keys, ::testing::Contains("days.monday"));
+  // The scan must see the sources at all: the error texts are looked up by name.
+  EXPECT_THAT(keys, ::testing::IsSupersetOf({"errors.generic", "invites.errors.generic",
+                                             "invites.errors.sendCooldownIn", "days.monday"}));
   for (const std::string& key : keys) {
     EXPECT_TRUE(exists(english, key)) << key << " is looked up but missing from the catalogs";
   }
