@@ -104,10 +104,12 @@ void Translator::setLanguage(std::string language) {
   language_ = std::move(language);
   // A listener may subscribe or unsubscribe others while being told; only those still
   // registered when their turn comes are called.
+  // Held here too, in case a listener ends this translator.
   const std::string chosen = language_;
-  std::vector<LanguageSubscription::Registry::Entry> toTell = listeners_->entries;
+  const auto registry = listeners_;
+  const std::vector<LanguageSubscription::Registry::Entry> toTell = registry->entries;
   for (const auto& entry : toTell) {
-    if (listeners_->contains(entry.id))
+    if (registry->contains(entry.id))
       (*entry.listener)(chosen);
   }
 }
