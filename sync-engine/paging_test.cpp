@@ -1,0 +1,93 @@
+#include "sync-engine/paging.h"
+
+#include <gtest/gtest.h>
+
+#include "src/lib/async/block_on.h"
+#include "src/lib/async/virtual_clock.h"
+
+namespace kovra::sync {
+namespace {
+
+// A server holding `total` rows with ids "r0000".."r<total-1>", failing the
+// page whose number is `failPage` (counting from 1).
+struct FakeTable {
+  explicit FakeTable(int rows, int failingPage = 0) : total(rows), failPage(failingPage) {}
+
+  int total = 0;
+  int failPage = 0;
+  int pagesServed = 0;
+  std::vector<std::optional<std::string>> afterIds;
+
+  PageFetcher fetcher() {
+    return [this](std::optional<std::string> afterId, std::int64_t size) -> async::Task<Page> {
+      afterIds.push_back(afterId);
+      if (++pagesServed == failPage)
+        co_return Page{std::nullopt, backend::ErrorObject{}};
+      int start = 0;
+      if (afterId)
+        start = std::stoi(afterId->substr(1)) + 1;
+      std::vector<nlohmann::json> rows;
+      for (int i = start; i < total && static_cast<std::int64_t>(rows.size()) < size; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "r%04d", i);
+        rows.push_back({{"id", id}});
+      }
+      co_return Page{rows, std::nullopt};
+    };
+  }
+};
+
+class PagingTest : public ::testing::Test {
+ protected:
+  async::VirtualClock clock_;
+  async::ScopedScheduler use_{clock_};
+};
+
+TEST_F(PagingTest, ReadsPagesUntilAShortOne) {
+  FakeTable table(2500);
+  const auto result = async::blockOn(fetchAllPages(table.fetcher(), 1000));
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(result.rows.size(), 2500u);
+  EXPECT_EQ(table.afterIds,
+            (std::vector<std::optional<std::string>>{std::nullopt, "r0999", "r1999"}));
+}
+
+TEST_F(PagingTest, AFailedPageMakesTheResultIncomplete) {
+  FakeTable table(2500, 2);
+  const auto result = async::blockOn(fetchAllPages(table.fetcher(), 1000));
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.incompleteReason, "request-failed");
+  EXPECT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.rows.size(), 1000u);
+}
+
+TEST_F(PagingTest, PageSizeIsClampedAndTheBudgetIsTwoHundredPages) {
+  FakeTable table(5000);
+  const auto small = async::blockOn(fetchAllPages(table.fetcher(), 10));
+  EXPECT_FALSE(small.complete);
+  EXPECT_EQ(small.incompleteReason, "page-budget-exhausted");
+  EXPECT_EQ(small.rows.size(), 2000u);
+  FakeTable exact(1000);
+  const auto zero = async::blockOn(fetchAllPages(exact.fetcher(), 0));
+  EXPECT_TRUE(zero.complete);
+  EXPECT_EQ(exact.pagesServed, 2);  // a full page, then an empty one
+}
+
+TEST(ChunkIds, SplitsIntoConsecutiveSlices) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 250; ++i)
+    ids.push_back(std::to_string(i));
+  const auto chunks = chunkIds(ids);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[2].size(), 50u);
+  EXPECT_EQ(chunks[1].front(), "100");
+  EXPECT_TRUE(chunkIds({}).empty());
+}
+
+TEST(SecondsToIso, WritesUtcWithMilliseconds) {
+  EXPECT_EQ(secondsToIso(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(secondsToIso(1700000000), "2023-11-14T22:13:20.000Z");
+}
+
+}  // namespace
+}  // namespace kovra::sync

@@ -1,0 +1,45 @@
+#include "sync-engine/rejection.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kovra::sync {
+
+RejectionClass classifyRejection(const std::optional<std::string>& code) {
+  if (!code)
+    return RejectionClass::NotCounted;
+  std::string normalized = *code;
+  const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+  normalized.erase(normalized.begin(),
+                   std::find_if_not(normalized.begin(), normalized.end(), isSpace));
+  normalized.erase(std::find_if_not(normalized.rbegin(), normalized.rend(), isSpace).base(),
+                   normalized.end());
+  for (char& c : normalized)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  const bool sqlstateShape =
+      normalized.size() == 5 && std::all_of(normalized.begin(), normalized.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+      });
+  if (!sqlstateShape)
+    return RejectionClass::NotCounted;
+  if (normalized.starts_with("22") || normalized == "23502")
+    return RejectionClass::Data;
+  if (normalized == "42501")
+    return RejectionClass::Permission;
+  return RejectionClass::NotCounted;
+}
+
+std::int64_t thresholdOf(RejectionClass rejection) {
+  switch (rejection) {
+    case RejectionClass::Data:
+      return kDataErrorThreshold;
+    case RejectionClass::Permission:
+      return kPermissionErrorThreshold;
+    case RejectionClass::NotCounted:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace kovra::sync
