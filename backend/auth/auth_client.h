@@ -1,0 +1,103 @@
+#pragma once
+
+// The auth service client (Supabase Auth endpoints under /auth/v1). The main
+// client persists its session, refreshes the access token a minute before it
+// expires and tells listeners of every change; a sign-in client (PKCE, no
+// persistence, no refresh) lives for one OAuth attempt and keeps its PKCE
+// verifier in memory only. Answers carry failures as error objects named
+// "AuthApiError" with the HTTP status. Tokens are never logged.
+// Loop thread only; in-flight calls keep the client's state alive.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "backend/auth/session.h"
+#include "backend/auth/session_storage.h"
+#include "backend/backend_result.h"
+#include "backend/http/http_transport.h"
+#include "backend/settings/backend_settings.h"
+#include "src/lib/async/task.h"
+
+namespace kovra::backend {
+
+enum class AuthEvent { SignedIn, TokenRefreshed, UserUpdated, SignedOut };
+
+enum class SignOutScope { Global, Local };
+
+struct AuthOptions {
+  bool persistSession = true;
+  bool autoRefreshToken = true;
+};
+
+class AuthClient {
+ public:
+  using Listener = std::function<void(AuthEvent, const std::optional<Session>&)>;
+
+  // Ends a subscription when destroyed.
+  class Subscription {
+   public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, {})) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+      cancel();
+      cancel_ = std::exchange(other.cancel_, {});
+      return *this;
+    }
+    ~Subscription() { cancel(); }
+    void cancel() {
+      if (cancel_)
+        std::exchange(cancel_, {})();
+    }
+
+   private:
+    std::function<void()> cancel_;
+  };
+
+  // `storage` may be null (no persistence).
+  AuthClient(HttpTransport& http, BackendSettings settings, std::unique_ptr<SessionStorage> storage,
+             AuthOptions options);
+  ~AuthClient();
+  AuthClient(const AuthClient&) = delete;
+  AuthClient& operator=(const AuthClient&) = delete;
+
+  // The session, restored from storage on the first call (and refreshed when
+  // it has expired). Nothing when nobody is signed in.
+  async::Task<std::optional<Session>> getSession();
+  std::optional<Session> currentSession() const;
+  [[nodiscard]] Subscription onAuthStateChange(Listener listener);
+
+  async::Task<Result<Session>> signInWithPassword(std::string email, std::string password);
+  // Creates an account; `metadata` becomes the user metadata. The session of
+  // the answer is not kept.
+  async::Task<std::optional<ErrorObject>> signUp(std::string email, std::string password,
+                                                 nlohmann::json metadata);
+  // The provider's authorisation address for a PKCE sign-in returning to
+  // `redirectTo`. Nothing is opened; the verifier stays in this client.
+  async::Task<Result<std::string>> signInWithOAuth(std::string provider, std::string redirectTo);
+  async::Task<Result<Session>> exchangeCodeForSession(std::string code);
+  // Installs tokens obtained elsewhere (the sign-in client's).
+  async::Task<std::optional<ErrorObject>> setSession(std::string accessToken,
+                                                     std::string refreshToken);
+  // The user as the server verifies the current access token.
+  async::Task<Result<AuthUser>> getUser();
+  // Errors are ignored by design: nothing tells the caller whether the address exists.
+  async::Task<void> resetPasswordForEmail(std::string email);
+  async::Task<std::optional<ErrorObject>> updateUser(nlohmann::json attributes);
+  async::Task<std::optional<ErrorObject>> signOut(SignOutScope scope = SignOutScope::Global);
+  // Refreshes the session now. Failures with a refusal end the session.
+  async::Task<Result<Session>> refreshSession();
+
+  // The bearer for data requests: a fresh access token, or the anon key.
+  async::Task<std::string> bearerToken();
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace kovra::backend

@@ -1,0 +1,104 @@
+#include <libsecret/secret.h>
+
+#include "backend/auth/session_storage.h"
+#include "src/lib/async/gio_awaiter.h"
+#include "src/lib/log/log.h"
+
+namespace kovra::backend {
+namespace {
+
+const SecretSchema* sessionSchema() {
+  static const SecretSchema schema = {
+      "com.brindlework.tervala.kovra.desktop.Session",
+      SECRET_SCHEMA_NONE,
+      {{"entry", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
+  return &schema;
+}
+
+constexpr const char* kEntry = "backend-session";
+
+struct SecretText {
+  void operator()(gchar* text) const { secret_password_free(text); }
+};
+
+class CredentialStoreSessionStorage final : public SessionStorage {
+ public:
+  async::Task<std::optional<std::string>> load() override {
+    if (fallback_)
+      co_return co_await fallback_->load();
+    auto start = [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+      secret_password_lookup(sessionSchema(), cancellable, done, data, "entry", kEntry, nullptr);
+    };
+    auto result = co_await async::GAsyncAwaiter(start);
+    glib::GErrorOut error;
+    std::unique_ptr<gchar, SecretText> value(
+        secret_password_lookup_finish(result.get(), error.receive()));
+    if (error) {
+      useFallback(error.message());
+      co_return co_await fallback_->load();
+    }
+    if (!value)
+      co_return std::nullopt;
+    co_return std::string(value.get());
+  }
+
+  async::Task<void> save(std::string value) override {
+    if (fallback_)
+      co_return co_await fallback_->save(std::move(value));
+    const std::string secret = value;
+    auto start = [&secret](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+      secret_password_store(sessionSchema(), SECRET_COLLECTION_DEFAULT, "Tervala Kovra session",
+                            secret.c_str(), cancellable, done, data, "entry", kEntry, nullptr);
+    };
+    auto result = co_await async::GAsyncAwaiter(start);
+    glib::GErrorOut error;
+    secret_password_store_finish(result.get(), error.receive());
+    if (error) {
+      useFallback(error.message());
+      co_await fallback_->save(std::move(value));
+    }
+  }
+
+  async::Task<void> clear() override {
+    if (fallback_)
+      co_return co_await fallback_->clear();
+    auto start = [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+      secret_password_clear(sessionSchema(), cancellable, done, data, "entry", kEntry, nullptr);
+    };
+    auto result = co_await async::GAsyncAwaiter(start);
+    glib::GErrorOut error;
+    secret_password_clear_finish(result.get(), error.receive());
+    if (error) {
+      useFallback(error.message());
+      co_await fallback_->clear();
+    }
+  }
+
+ private:
+  void useFallback(const std::string& reason) {
+    if (fallback_)
+      return;
+    // The reason names the D-Bus service, never the secret.
+    log::warn("[auth] no credential store available (" + reason +
+              "); the session will last only while the application runs");
+    fallback_ = std::make_unique<MemorySessionStorage>();
+  }
+
+  std::unique_ptr<MemorySessionStorage> fallback_;
+};
+
+}  // namespace
+
+std::unique_ptr<SessionStorage> createCredentialStoreSessionStorage() {
+  return std::make_unique<CredentialStoreSessionStorage>();
+}
+
+}  // namespace kovra::backend

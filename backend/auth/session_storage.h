@@ -1,0 +1,45 @@
+#pragma once
+
+// Where the main client keeps its session between runs. The session holds
+// tokens, so the real store is the operating system's credential store.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/lib/async/task.h"
+
+namespace kovra::backend {
+
+class SessionStorage {
+ public:
+  virtual ~SessionStorage() = default;
+  virtual async::Task<std::optional<std::string>> load() = 0;
+  virtual async::Task<void> save(std::string value) = 0;
+  virtual async::Task<void> clear() = 0;
+};
+
+// Keeps the value for as long as the object lives: tests, and the fallback
+// when no credential store runs.
+class MemorySessionStorage final : public SessionStorage {
+ public:
+  async::Task<std::optional<std::string>> load() override { co_return value_; }
+  async::Task<void> save(std::string value) override {
+    value_ = std::move(value);
+    co_return;
+  }
+  async::Task<void> clear() override {
+    value_.reset();
+    co_return;
+  }
+
+ private:
+  std::optional<std::string> value_;
+};
+
+// The Secret Service (libsecret) entry of this application. If the service
+// cannot be reached the storage logs a warning once and keeps the session
+// in memory only, so it does not survive a restart.
+std::unique_ptr<SessionStorage> createCredentialStoreSessionStorage();
+
+}  // namespace kovra::backend
