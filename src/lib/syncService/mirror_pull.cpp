@@ -1,0 +1,360 @@
+#include "src/lib/syncService/mirror_pull.h"
+
+#include <algorithm>
+#include <set>
+
+#include "backend/api/profiles_api.h"
+#include "backend/api/sync_api.h"
+#include "src/lib/db/query.h"
+#include "src/lib/db/tables.h"
+#include "src/lib/log/log.h"
+#include "src/lib/syncService/mirror_merges.h"
+#include "src/lib/syncService/server_rows.h"
+#include "src/lib/time/iso8601.h"
+#include "sync-engine/paging.h"
+
+namespace kovra::sync_service {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr auto kSetLogWindow = std::chrono::hours(14 * 24);
+constexpr auto kWatermarkOverlap = 5min;
+
+std::string describe(const backend::ErrorObject& error) { return error.message.value_or("error"); }
+
+void logFailure(const std::string& prefix, const std::exception_ptr& failure) {
+  log::error(prefix, failure);
+}
+
+// A list fetched in chunks of ids, each chunk paged by id.
+struct ChunkedFetch {
+  std::vector<json> rows;
+  bool complete = true;
+  std::optional<backend::ErrorObject> error;
+};
+
+using ChunkPageFetcher = std::function<async::Task<backend::Result<json>>(
+    std::vector<std::string> chunk, std::optional<std::string> afterId, std::int64_t size)>;
+
+async::Task<sync::Page> pageOf(ChunkPageFetcher fetch, std::vector<std::string> chunk,
+                               std::optional<std::string> afterId, std::int64_t size) {
+  const auto answer = co_await fetch(std::move(chunk), std::move(afterId), size);
+  if (!answer.ok()) co_return sync::Page{std::nullopt, answer.error};
+  if (!answer.data->is_array()) {
+    co_return sync::Page{std::nullopt,
+                         backend::errorWithMessage("the server answered with something not a list")};
+  }
+  co_return sync::Page{std::vector<json>(answer.data->begin(), answer.data->end()), std::nullopt};
+}
+
+async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids, ChunkPageFetcher fetch) {
+  ChunkedFetch result;
+  for (auto& chunk : sync::chunkIds(ids)) {
+    sync::PageFetcher pages = [fetch, chunk](std::optional<std::string> afterId,
+                                             std::int64_t size) {
+      return pageOf(fetch, chunk, std::move(afterId), size);
+    };
+    auto paged = co_await sync::fetchAllPages(std::move(pages));
+    for (auto& row : paged.rows) result.rows.push_back(std::move(row));
+    if (!paged.complete) {
+      if (result.complete && !result.error) {
+        result.error = paged.error.value_or(backend::errorWithMessage(
+            "incomplete: " + paged.incompleteReason.value_or("unknown")));
+      }
+      result.complete = false;
+    }
+  }
+  co_return result;
+}
+
+std::set<std::string> idsOf(const std::vector<json>& rows) {
+  std::set<std::string> ids;
+  for (const auto& row : rows) {
+    if (auto id = optionalText(row, "id")) ids.insert(*id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) const {
+  const auto found = watermarks_.find(userId);
+  if (found == watermarks_.end()) return std::nullopt;
+  return found->second;
+}
+
+async::Task<void> MirrorPull::run(std::string userId) {
+  // 1. Own profile.
+  const auto own = co_await backend::fetchProfileIfAny(client_, userId);
+  if (!own.ok()) {
+    log::error("[sync] pull own profile failed: " + describe(*own.error));
+  } else if (own.data->is_object()) {
+    std::exception_ptr failure;
+    try {
+      co_await mergeProfile(database_, *own.data, async::now());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) logFailure("[sync] upsert profile failed:", failure);
+  }
+
+  // 2. Relationships, and the client list from them.
+  const std::vector<std::string> clients = co_await pullRelationships(userId);
+
+  // 3. Clients' profiles.
+  if (!clients.empty()) {
+    const auto profiles = co_await backend::fetchProfilesByIds(client_, clients);
+    if (!profiles.ok()) {
+      log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
+    } else if (profiles.data->is_array()) {
+      for (const auto& row : *profiles.data) {
+        std::exception_ptr failure;
+        try {
+          co_await mergeProfile(database_, row, async::now());
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (failure) logFailure("[sync] upsert profile failed:", failure);
+      }
+    }
+  }
+
+  // 4. Routine trees.
+  co_await pullRoutines(userId);
+
+  // 5. Exercise logs, then the set logs whatever happened to them.
+  if (!clients.empty()) {
+    const auto logs = co_await backend::fetchExerciseLogs(client_, clients);
+    if (!logs.ok()) {
+      log::error("[sync] pull exercise_logs failed: " + describe(*logs.error));
+    } else if (logs.data->is_array()) {
+      for (const auto& row : *logs.data) {
+        std::exception_ptr failure;
+        try {
+          co_await mergeExerciseLog(database_, row, async::now());
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (failure) logFailure("[sync] upsert exercise_log failed:", failure);
+      }
+    }
+    co_await pullSetLogs(userId, clients);
+  }
+}
+
+async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string userId) {
+  std::vector<std::string> clients;
+  const auto relationships = co_await backend::fetchRelationships(client_, userId);
+  if (!relationships.ok()) {
+    log::error("[sync] pull professional_clients failed: " + describe(*relationships.error));
+    co_return clients;
+  }
+  if (!relationships.data->is_array()) co_return clients;
+  for (const auto& row : *relationships.data) {
+    // Only this trainer's own relationships belong in the mirror.
+    if (optionalText(row, "professional_id") != userId) {
+      log::warn("[sync] skipped a professional_clients row of another professional");
+      continue;
+    }
+    std::exception_ptr failure;
+    try {
+      co_await mergeRelationship(database_, row, async::now());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) logFailure("[sync] upsert professional_client failed:", failure);
+    if (auto clientId = optionalText(row, "client_id");
+        clientId && std::find(clients.begin(), clients.end(), *clientId) == clients.end()) {
+      clients.push_back(*clientId);
+    }
+  }
+  co_return clients;
+}
+
+async::Task<void> MirrorPull::pullRoutines(std::string userId) {
+  const auto routines = co_await backend::fetchRoutineTrees(client_, userId);
+  if (!routines.ok()) {
+    log::error("[sync] pull routines failed: " + describe(*routines.error));
+    co_return;
+  }
+  if (!routines.data->is_array()) co_return;
+  for (const auto& routine : *routines.data) {
+    if (optionalText(routine, "trainer_id") != userId) {
+      log::warn("[sync] skipped a routine of another trainer");
+      continue;
+    }
+    std::exception_ptr failure;
+    try {
+      co_await mergeRoutineTree(routine, async::now());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) logFailure("[sync] upsert routine failed:", failure);
+  }
+}
+
+async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) {
+  const auto tombstoned = [this](const db::TableObject& table,
+                                 const std::string& id) -> async::Task<bool> {
+    const auto rows = co_await database_.select(
+        "SELECT deleted_at FROM " + std::string(table.name()) + " WHERE id = ?", id);
+    co_return !rows.empty() && !native::sql::isNull(rows[0].at(0));
+  };
+
+  const std::string routineId = requireText(routine, "id");
+  if (co_await tombstoned(db::routines(), routineId)) co_return;
+  co_await mergeRoutine(database_, routine, now);
+
+  const auto days = routine.find("routine_days");
+  if (days == routine.end() || !days->is_array()) co_return;
+  for (const auto& day : *days) {
+    if (co_await tombstoned(db::routineDays(), requireText(day, "id"))) continue;
+    co_await mergeRoutineDay(database_, day, now);
+    const auto exercises = day.find("exercises");
+    if (exercises == day.end() || !exercises->is_array()) continue;
+    for (const auto& exercise : *exercises) {
+      const std::string exerciseId = requireText(exercise, "id");
+      if (co_await tombstoned(db::exercises(), exerciseId)) continue;
+      co_await mergeExercise(database_, exercise, now);
+      const auto sets = exercise.find("exercise_sets");
+      if (sets != exercise.end() && sets->is_array()) {
+        co_await mergeExerciseSets(database_, exerciseId, *sets, now);
+      }
+    }
+  }
+}
+
+async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::string> clients) {
+  const auto& t = db::exerciseSetLogs();
+
+  // 1. Watermark: remembered for the user, else rebuilt from the mirror.
+  std::optional<async::TimeMs> watermark = this->watermark(userId);
+  if (!watermark) {
+    const auto rows = co_await database_.select(
+        "SELECT MAX(server_created_at) FROM exercise_set_logs WHERE server_created_at IS NOT NULL");
+    if (!rows.empty() && !native::sql::isNull(rows[0].at(0))) {
+      watermark = db::fromEpochSeconds(db::fromSql<std::int64_t>(rows[0].at(0)));
+    }
+  }
+  // 2. Window start.
+  const async::TimeMs windowStart = async::now() - kSetLogWindow;
+
+  // 3. Known clients have at least one local set log.
+  std::vector<std::string> known;
+  std::vector<std::string> fresh;
+  for (const auto& chunk : sync::chunkIds(clients)) {
+    const db::Condition inChunk = db::inList(t.clientId, chunk);
+    const auto rows = co_await database_.select(db::Statement{
+        "SELECT DISTINCT client_id FROM exercise_set_logs WHERE " + inChunk.sql, inChunk.params});
+    std::set<std::string> present;
+    for (const auto& row : rows) present.insert(db::fromSql<std::string>(row.at(0)));
+    for (const auto& client : chunk) (present.contains(client) ? known : fresh).push_back(client);
+  }
+
+  // 4. Fetch.
+  std::optional<std::string> createdAfter;
+  if (watermark) createdAfter = timefmt::formatIso8601(*watermark - kWatermarkOverlap);
+  backend::BackendClient& client = client_;
+  ChunkPageFetcher knownPages = [&client, createdAfter](std::vector<std::string> chunk,
+                                                        std::optional<std::string> afterId,
+                                                        std::int64_t size) {
+    return backend::fetchSetLogPage(
+        client, backend::SetLogPageRequest{std::move(chunk), createdAfter, std::move(afterId), size});
+  };
+  ChunkPageFetcher freshPages = [&client](std::vector<std::string> chunk,
+                                          std::optional<std::string> afterId, std::int64_t size) {
+    return backend::fetchSetLogPage(
+        client, backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
+  };
+  const ChunkedFetch knownFetch =
+      known.empty() ? ChunkedFetch{} : co_await fetchChunked(known, knownPages);
+  const ChunkedFetch freshFetch =
+      fresh.empty() ? ChunkedFetch{} : co_await fetchChunked(fresh, freshPages);
+
+  // Applies rows in order until the first failing merge; malformed rows are skipped.
+  std::optional<async::TimeMs> newest = watermark;
+  const auto apply = [this, &newest](const std::vector<json>& rows) -> async::Task<bool> {
+    const async::TimeMs now = async::now();
+    for (const auto& row : rows) {
+      std::exception_ptr failure;
+      bool malformed = false;
+      try {
+        co_await mergeSetLog(database_, row, now);
+      } catch (const MalformedRow&) {
+        malformed = true;
+        failure = std::current_exception();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (malformed) {
+        logFailure("[sync] skipped an exercise_set_log row:", failure);
+        continue;
+      }
+      if (failure) {
+        logFailure("[sync] upsert exercise_set_log failed:", failure);
+        co_return false;
+      }
+      if (auto created = optionalTime(row, "created_at"); created && (!newest || *created > *newest)) {
+        newest = created;
+      }
+    }
+    co_return true;
+  };
+
+  // 5-6.
+  const bool knownApplied = co_await apply(knownFetch.rows);
+  bool allGood = knownFetch.complete && freshFetch.complete && knownApplied;
+
+  // 7. New clients' rows: all of them or none, so that they stay new until complete.
+  if (freshFetch.complete && !freshFetch.rows.empty()) {
+    if (!co_await apply(freshFetch.rows)) {
+      allGood = false;
+      const auto ids = idsOf(freshFetch.rows);
+      const std::vector<std::string> batch(ids.begin(), ids.end());
+      for (const auto& chunk : sync::chunkIds(batch)) {
+        co_await db::deleteRows(database_, t, db::inList(t.id, chunk));
+      }
+    }
+  }
+
+  // 8. Window check: rows deleted on the server within the window go locally too.
+  const std::string windowFrom = timefmt::formatIso8601(windowStart);
+  ChunkPageFetcher windowPages = [&client, windowFrom](std::vector<std::string> chunk,
+                                                       std::optional<std::string> afterId,
+                                                       std::int64_t size) {
+    return backend::fetchSetLogIdPage(client, std::move(chunk), windowFrom, std::move(afterId),
+                                      size);
+  };
+  const ChunkedFetch windowFetch = co_await fetchChunked(clients, windowPages);
+  if (windowFetch.complete) {
+    const auto onServer = idsOf(windowFetch.rows);
+    for (const auto& chunk : sync::chunkIds(clients)) {
+      db::Statement inWindow{"SELECT id FROM exercise_set_logs WHERE logged_at >= ? AND ", {}};
+      inWindow.params.push_back(db::toEpochSeconds(windowStart));
+      const db::Condition inChunk = db::inList(t.clientId, chunk);
+      inWindow.sql += inChunk.sql;
+      inWindow.params.insert(inWindow.params.end(), inChunk.params.begin(), inChunk.params.end());
+      const auto local = co_await database_.select(std::move(inWindow));
+      for (const auto& row : local) {
+        const std::string id = db::fromSql<std::string>(row.at(0));
+        if (!onServer.contains(id)) co_await db::deleteRows(database_, t, db::eq(t.id, id));
+      }
+    }
+  }
+
+  // 9. The watermark moves only after a pull that missed nothing.
+  const std::optional<async::TimeMs> next = allGood ? newest : watermark;
+  if (next) watermarks_[userId] = *next;
+
+  // 10.
+  for (const auto* fetch : {&knownFetch, &freshFetch, &windowFetch}) {
+    if (fetch->error) {
+      log::error("[sync] pull exercise_set_logs failed: " + describe(*fetch->error));
+      break;
+    }
+  }
+}
+
+}  // namespace kovra::sync_service

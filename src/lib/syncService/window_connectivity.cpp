@@ -1,0 +1,19 @@
+#include "src/lib/syncService/window_connectivity.h"
+
+#include <memory>
+
+namespace kovra::sync_service {
+
+async::Task<sync::ConnectivityState> WindowConnectivity::fetch() {
+  co_return sync::ConnectivityState{source_.isOnline(), std::nullopt};
+}
+
+WindowConnectivity::Unsubscribe WindowConnectivity::subscribe(Listener listener) {
+  auto subscription = std::make_shared<backend::ConnectivitySubscription>(
+      source_.subscribe([listener = std::move(listener)](bool online) {
+        listener(sync::ConnectivityState{online, std::nullopt});
+      }));
+  return [subscription] { subscription->reset(); };
+}
+
+}  // namespace kovra::sync_service
