@@ -16,5 +16,8 @@ void freeMemory(void* memory) {
 void freeError(_GError* error) {
   g_error_free(error);
 }
+void unrefBytes(_GBytes* bytes) {
+  g_bytes_unref(bytes);
+}
 
 }  // namespace kovra::localbackend::detail

@@ -7,6 +7,7 @@
 #include <utility>
 
 struct _GError;
+struct _GBytes;
 
 namespace kovra::localbackend {
 
@@ -15,6 +16,7 @@ void* refObject(void* object);
 void unrefObject(void* object);
 void freeMemory(void* memory);
 void freeError(_GError* error);
+void unrefBytes(_GBytes* bytes);
 }  // namespace detail
 
 template <class T>
@@ -59,6 +61,11 @@ struct GErrorDeleter {
   void operator()(_GError* error) const { detail::freeError(error); }
 };
 using GErrorPtr = std::unique_ptr<_GError, GErrorDeleter>;
+
+struct GBytesDeleter {
+  void operator()(_GBytes* bytes) const { detail::unrefBytes(bytes); }
+};
+using GBytesPtr = std::unique_ptr<_GBytes, GBytesDeleter>;
 
 // Hands a GError** to a GLib call and keeps what it stores.
 class GErrorOut {

@@ -31,7 +31,7 @@ BEGIN
   INSERT INTO public.profiles (id, email, full_name, role, role_confirmed, language, created_at, updated_at)
   VALUES (NEW.id, NEW.email, nullif(trim(v_meta ->> 'full_name'), ''),
           CASE WHEN v_role IN ('trainer', 'client', 'nutritionist') THEN v_role ELSE 'client' END,
-          v_role IN ('trainer', 'client', 'nutritionist'),
+          coalesce(v_role IN ('trainer', 'client', 'nutritionist'), false),
           CASE WHEN v_language IN ('en', 'es', 'it') THEN v_language ELSE 'en' END,
           NEW.created_at, NEW.created_at);
   IF NOT kovra_local.is_seeding() THEN

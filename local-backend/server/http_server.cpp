@@ -57,7 +57,9 @@ void applyResponse(SoupServerMessage* message, const HttpResponse& response) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
-  soup_server_message_set_status(message, static_cast<guint>(response.status), nullptr);
+  // libsoup knows no phrase for 429.
+  soup_server_message_set_status(message, static_cast<guint>(response.status),
+                                 response.status == 429 ? "Too Many Requests" : nullptr);
   if (!response.contentType.empty()) {
     soup_server_message_set_response(message, response.contentType.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());

@@ -205,10 +205,10 @@ HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller
   auto removed = transaction.exec(
       "DELETE FROM storage.objects WHERE bucket_id = $1 AND name IN "
       "(SELECT jsonb_array_elements_text($2::jsonb)) "
-      "RETURNING id, json_build_object('name', name, 'bucket_id', bucket_id, 'id', id, 'owner', "
+      "RETURNING id, jsonb_build_object('name', name, 'bucket_id', bucket_id, 'id', id, 'owner', "
       "owner, "
       "'created_at', created_at, 'updated_at', updated_at, "
-      "'metadata', json_build_object('size', size, 'mimetype', content_type))::text",
+      "'metadata', jsonb_build_object('size', size, 'mimetype', content_type))::text",
       {bucket, names.dump()});
   transaction.commit();
   deleteFiles(removed, 0);
