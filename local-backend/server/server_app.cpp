@@ -73,7 +73,10 @@ class ServerApp {
                   [this](const std::string& payload) { relayNotification(payload); }),
         http_(HttpServer::Routes{
                   [this](const HttpRequest& request) { return route(request); },
-                  [this](const HttpRequest& request) { return faults_.delayFor(request.path); },
+                  [this](const HttpRequest& request) {
+                    return startsWith(request.path, "/_kovra/") ? 0
+                                                                : faults_.delayFor(request.path);
+                  },
                   "/realtime/v1/websocket",
                   [this](const HttpRequest& request) { return gateSocket(request); },
                   [this](SoupWebsocketConnection* connection, const HttpRequest& request) {

@@ -26,6 +26,19 @@ TEST(LocalBackendFaults, TheNextRequestsToAPathFailWithTheGivenStatusAndCode) {
             200);
 }
 
+TEST(LocalBackendFaults, ADelayHoldsBackAnswersToItsPathOnly) {
+  BackendClient client;
+  ASSERT_EQ(
+      client.control("POST", "/_kovra/faults/delay", {{"path", "/auth/v1/settings"}, {"ms", 60000}})
+          .status,
+      200);
+  BackendClient impatient(1);
+  EXPECT_EQ(impatient.get("/auth/v1/settings").status, 0);
+  EXPECT_EQ(impatient.get("/auth/v1/health").status, 200);
+  ASSERT_EQ(client.control("DELETE", "/_kovra/faults").status, 200);
+  EXPECT_EQ(impatient.get("/auth/v1/settings").status, 200);
+}
+
 TEST(LocalBackendFaults, ControlsNeedTheSecret) {
   BackendClient client;
   const Reply refused = client.request("POST", "/_kovra/faults/fail",

@@ -65,8 +65,9 @@ std::optional<std::string> Reply::header(const std::string& name) const {
   return found->second;
 }
 
-BackendClient::BackendClient() : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
-  soup_session_set_timeout(session_.get(), 30);
+BackendClient::BackendClient(unsigned timeoutSeconds)
+    : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+  soup_session_set_timeout(session_.get(), timeoutSeconds);
 }
 
 Reply BackendClient::request(const std::string& method, const std::string& path,
@@ -98,7 +99,9 @@ Reply BackendClient::request(const std::string& method, const std::string& path,
       soup_session_send_and_read(session_.get(), message.get(), nullptr, GErrorOut(error)));
   Reply reply;
   if (!answer) {
-    ADD_FAILURE() << method << " " << path << " failed: " << (error ? error->message : "?");
+    if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+      ADD_FAILURE() << method << " " << path << " failed: " << (error ? error->message : "?");
+    }
     return reply;
   }
   reply.status = static_cast<int>(soup_message_get_status(message.get()));

@@ -58,10 +58,11 @@ struct Session {
 
 class BackendClient {
  public:
-  BackendClient();
+  explicit BackendClient(unsigned timeoutSeconds = 30);
 
   // Sends a request to the instance; `headers` come on top of the API key
-  // (left out when `headers` holds "apikey" with an empty value).
+  // (left out when `headers` holds "apikey" with an empty value). A request
+  // that gets no answer in time has status 0.
   Reply request(const std::string& method, const std::string& path, const std::string& body = "",
                 std::map<std::string, std::string> headers = {});
 
