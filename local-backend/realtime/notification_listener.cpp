@@ -58,7 +58,11 @@ int NotificationListener::onReadable(int, unsigned, void* listener) {
     return G_SOURCE_REMOVE;
   }
   for (const auto& notification : self->connection_->takeNotifications()) {
-    self->handler_(notification.payload);
+    try {
+      self->handler_(notification.payload);
+    } catch (const std::exception& failure) {
+      log::warn(std::string("[local-backend] a realtime announcement failed: ") + failure.what());
+    }
   }
   return G_SOURCE_CONTINUE;
 }

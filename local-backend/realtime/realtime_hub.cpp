@@ -24,6 +24,12 @@ nlohmann::json config(const PhoenixMessage& message, const char* section) {
                                                                : nlohmann::json::object();
 }
 
+// A boolean member of `object`; false when it is missing or not a boolean.
+bool flag(const nlohmann::json& object, const char* key) {
+  return object.is_object() && object.contains(key) && object[key].is_boolean() &&
+         object[key].get<bool>();
+}
+
 }  // namespace
 
 RealtimeHub::RealtimeHub(const IdentityVerifier& verifier) : verifier_(verifier) {
@@ -67,7 +73,12 @@ void RealtimeHub::onMessage(SoupWebsocketConnection* connection, int type, GByte
     log::warn("[local-backend] ignored a realtime frame that is not a channel message");
     return;
   }
-  self->handle(socket, *parsed);
+  try {
+    self->handle(socket, *parsed);
+  } catch (const std::exception& failure) {
+    // Nothing may escape into the main loop; the socket stays up.
+    log::warn(std::string("[local-backend] a realtime message failed: ") + failure.what());
+  }
 }
 
 void RealtimeHub::onClosed(SoupWebsocketConnection* connection, void* hub) {
@@ -130,10 +141,10 @@ void RealtimeHub::join(Socket& socket, const PhoenixMessage& message) {
   const std::string subTopic = message.topic.substr(kTopicPrefix.size());
   Channel channel;
   channel.joinRef = message.joinRef.value_or(message.ref.value_or(""));
-  channel.isPrivate = config(message, nullptr).value("private", false);
+  channel.isPrivate = flag(config(message, nullptr), "private");
   const auto broadcastConfig = config(message, "broadcast");
-  channel.receiveOwnBroadcasts = broadcastConfig.value("self", false);
-  channel.acknowledgeBroadcasts = broadcastConfig.value("ack", false);
+  channel.receiveOwnBroadcasts = flag(broadcastConfig, "self");
+  channel.acknowledgeBroadcasts = flag(broadcastConfig, "ack");
 
   const auto& payload = message.payload;
   if (payload.is_object() && payload.contains("access_token") &&

@@ -187,10 +187,14 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char*,
 void HttpServer::onSocketRequest(SoupServer*, SoupServerMessage* message, const char*, void*,
                                  void* server) {
   auto* self = static_cast<HttpServer*>(server);
-  HttpRequest request = requestOf(message, "");
-  if (auto refusal = self->routes_.socketGate(request)) {
-    log::info("[local-backend] refused a realtime socket: " + std::to_string(refusal->status));
-    applyResponse(message, *refusal);
+  try {
+    if (auto refusal = self->routes_.socketGate(requestOf(message, ""))) {
+      log::info("[local-backend] refused a realtime socket: " + std::to_string(refusal->status));
+      applyResponse(message, *refusal);
+    }
+  } catch (const std::exception& failure) {
+    log::error(std::string("[local-backend] realtime handshake failed: ") + failure.what());
+    applyResponse(message, HttpResponse::json(500, {{"message", "The realtime handshake failed"}}));
   }
   // Leaving the status unset lets libsoup complete the WebSocket handshake.
 }
@@ -198,7 +202,11 @@ void HttpServer::onSocketRequest(SoupServer*, SoupServerMessage* message, const 
 void HttpServer::onSocket(SoupServer*, SoupServerMessage* message, const char*,
                           SoupWebsocketConnection* connection, void* server) {
   auto* self = static_cast<HttpServer*>(server);
-  self->routes_.socketAcceptor(connection, requestOf(message, ""));
+  try {
+    self->routes_.socketAcceptor(connection, requestOf(message, ""));
+  } catch (const std::exception& failure) {
+    log::error(std::string("[local-backend] could not take a realtime socket: ") + failure.what());
+  }
 }
 
 void HttpServer::respond(SoupServerMessage* message, HttpResponse response, int delayMilliseconds) {

@@ -120,6 +120,26 @@ TEST(LocalBackendRealtime, AnotherUsersPrivateChannelIsRefused) {
   EXPECT_EQ((*socket->waitFor(replyTo("4")))["payload"]["status"], "error");
 }
 
+TEST(LocalBackendRealtime, MalformedFramesLeaveTheSocketServing) {
+  auto socket = RealtimeSocket::open();
+  ASSERT_TRUE(socket);
+  socket->send("not a message");
+  socket->send({{"topic", "realtime:user:x"},
+                {"event", "phx_join"},
+                {"payload", {{"config", {{"private", "yes"}}}}},
+                {"ref", "8"}});
+  socket->send(
+      {{"topic", "realtime:nowhere"}, {"event", "broadcast"}, {"payload", 3}, {"ref", "9"}});
+  EXPECT_EQ((*socket->waitFor(replyTo("9")))["payload"]["status"], "error");
+  socket->send({{"topic", "phoenix"},
+                {"event", "heartbeat"},
+                {"payload", nlohmann::json::object()},
+                {"ref", "10"}});
+  const auto reply = socket->waitFor(replyTo("10"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["payload"]["status"], "ok");
+}
+
 TEST(LocalBackendRealtime, TheFaultControlDropsSockets) {
   auto socket = RealtimeSocket::open();
   ASSERT_TRUE(socket);
