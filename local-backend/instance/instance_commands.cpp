@@ -88,16 +88,35 @@ bool isHealthy(int port) {
   return healthy;
 }
 
+// The program `pid` runs, with " (deleted)" removed when the file was replaced since.
+std::string programOf(long pid, bool* replaced = nullptr) {
+  std::error_code error;
+  std::string target =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+  if (error)
+    return "";
+  constexpr std::string_view kDeleted = " (deleted)";
+  const bool wasReplaced = target.size() > kDeleted.size() && target.ends_with(kDeleted);
+  if (wasReplaced)
+    target.resize(target.size() - kDeleted.size());
+  if (replaced)
+    *replaced = wasReplaced;
+  return target;
+}
+
 // Whether `pid` is a server of this program (and not a recycled process id).
 bool isOurServer(long pid) {
   if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) != 0)
     return false;
-  std::error_code error;
-  const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-  if (error)
-    return false;
-  const auto ours = std::filesystem::read_symlink("/proc/self/exe", error);
-  return !error && theirs == ours;
+  const std::string theirs = programOf(pid);
+  return !theirs.empty() && theirs == programOf(getpid());
+}
+
+// Whether the running server's program was rebuilt since it started.
+bool runsAnOldBuild(long pid) {
+  bool replaced = false;
+  programOf(pid, &replaced);
+  return replaced;
 }
 
 bool stopServer(long pid) {
@@ -190,13 +209,14 @@ int startInstance(const StartOptions& options) {
   const Secrets secrets = loadOrCreateSecrets(layout.secrets());
   InstanceState state = readInstanceState(layout.state()).value_or(InstanceState{});
 
-  if (isOurServer(state.serverPid) && isHealthy(state.port)) {
-    if (!options.reset) {
+  if (isOurServer(state.serverPid)) {
+    const bool rebuilt = runsAnOldBuild(state.serverPid);
+    if (isHealthy(state.port) && !options.reset && !rebuilt) {
       printConnection(layout, state, secrets);
       return 0;
     }
-    stopServer(state.serverPid);
-  } else if (isOurServer(state.serverPid)) {
+    if (rebuilt)
+      std::cerr << "The server was rebuilt; restarting it\n";
     stopServer(state.serverPid);
   }
 
