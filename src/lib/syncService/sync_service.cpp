@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "src/lib/async/detached.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_pull.h"
