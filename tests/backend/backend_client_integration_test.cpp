@@ -7,6 +7,7 @@
 
 #include "backend/api/invites_api.h"
 #include "backend/api/profiles_api.h"
+#include "backend/api/routine_structure.h"
 #include "backend/api/sync_api.h"
 #include "backend/backend_client.h"
 #include "local-backend/tests/test_backend.h"
@@ -304,6 +305,58 @@ TEST_F(BackendIntegrationTest, ABroadcastReachesTheTrainersChannel) {
   EXPECT_EQ(received[0]["type"], "client_inactive");
   EXPECT_EQ(received[0]["data"]["client_name"], "Test");
   client->realtime()->removeChannel(channel);
+}
+
+TEST_F(BackendIntegrationTest, AStructureSaveReplacesTheRoutinesDaysOnTheServer) {
+  std::string me;
+  auto client = freshTrainer(&me);
+  ConnectivitySource online;
+  try {
+    run(saveRoutineStructure(*client, online, db::generateId(), StructurePatch{"Ghost"}, {}));
+    FAIL() << "an unknown routine must not save";
+  } catch (const StructureSaveError& e) {
+    EXPECT_STREQ(e.what(), "ROUTINE_NOT_SYNCED");
+  }
+
+  const std::string routineId = db::generateId();
+  nlohmann::json routine = {{"id", routineId},
+                            {"trainer_id", me},
+                            {"client_id", nullptr},
+                            {"name", "Draft"},
+                            {"is_active", false},
+                            {"created_at", "2024-01-01T00:00:00.000Z"},
+                            {"updated_at", "2024-01-01T00:00:00.000Z"}};
+  ASSERT_FALSE(run(upsertRows(*client, "routines", nlohmann::json::array({routine}))).has_value());
+
+  routines::ExerciseSet warmup;
+  warmup.id = db::generateId();
+  warmup.reps = "12";
+  warmup.setType = routines::SetType::Warmup;
+  routines::ExerciseSet working = warmup;
+  working.id = db::generateId();
+  working.reps = "8-10";
+  working.setType = routines::SetType::Working;
+  working.weight = "60 kg";
+  StructureDay day{db::generateId(),
+                   "",
+                   3,
+                   {{db::generateId(), "Squat", std::nullopt, std::nullopt, {warmup, working}}}};
+  const auto flags = run(saveRoutineStructure(
+      *client, online, routineId,
+      StructurePatch{"Legs", std::nullopt, false, std::string("strength")}, {day}));
+  EXPECT_TRUE(flags.empty());
+
+  const auto trees = run(fetchRoutineTrees(*client, me));
+  ASSERT_TRUE(trees.ok());
+  const auto& saved = (*trees.data)[0];
+  EXPECT_EQ(saved["name"], "Legs");
+  EXPECT_EQ(saved["progression_type"], "strength");
+  ASSERT_EQ(saved["routine_days"].size(), 1u);
+  EXPECT_EQ(saved["routine_days"][0]["weekday"], 3);
+  const auto& exercise = saved["routine_days"][0]["exercises"][0];
+  EXPECT_EQ(exercise["sets"], 2);
+  EXPECT_EQ(exercise["reps"], "8-10");
+  ASSERT_EQ(exercise["exercise_sets"].size(), 2u);
 }
 
 }  // namespace

@@ -27,13 +27,12 @@ async::Task<void> mergeProfile(db::Database& database, nlohmann::json row, async
       t.createdAt(requireTime(row, "created_at")), t.updatedAt(optionalText(row, "updated_at")),
       t.syncedAt(now), t.pendingSync(false));
   const auto conflict = OnConflict::updateColumns(
-      columnNames(t.id), columnNames(t.email, t.fullName, t.avatarUrl, t.language, t.updatedAt,
-                                     t.syncedAt));
+      columnNames(t.id),
+      columnNames(t.email, t.fullName, t.avatarUrl, t.language, t.updatedAt, t.syncedAt));
   co_await db::insertRow(database, t, std::move(values), conflict);
 }
 
-async::Task<void> mergeRelationship(db::Database& database, nlohmann::json row,
-                                    async::TimeMs now) {
+async::Task<void> mergeRelationship(db::Database& database, nlohmann::json row, async::TimeMs now) {
   const auto& t = db::professionalClients();
   auto values = assignments(
       t.id(requireText(row, "id")), t.professionalId(requireText(row, "professional_id")),
@@ -96,27 +95,30 @@ async::Task<void> mergeExerciseSets(db::Database& database, std::string exercise
   const auto local = co_await db::selectRows(database, t, db::eq(t.exerciseId, exerciseId));
   for (const auto& row : local) {
     // Local per-set work is never overwritten or removed by a pull.
-    if (row[t.pendingSync] || row[t.deletedAt]) co_return;
+    if (row[t.pendingSync] || row[t.deletedAt])
+      co_return;
   }
   std::set<std::string> pulledIds;
-  for (const auto& set : sets) pulledIds.insert(requireText(set, "id"));
+  for (const auto& set : sets)
+    pulledIds.insert(requireText(set, "id"));
   for (const auto& row : local) {
     const std::string id = row[t.id];
-    if (!pulledIds.contains(id)) co_await db::deleteRows(database, t, db::eq(t.id, id));
+    if (!pulledIds.contains(id))
+      co_await db::deleteRows(database, t, db::eq(t.id, id));
   }
   for (const auto& set : sets) {
     std::string reps = optionalText(set, "reps").value_or("");
     if (!set.contains("reps") || set["reps"].is_null()) {
       reps = optionalText(set, "target_reps").value_or("");
     }
-    auto values = assignments(
-        t.id(requireText(set, "id")), t.exerciseId(exerciseId),
-        t.setNumber(requireInteger(set, "set_number")), t.reps(reps),
-        t.weight(optionalText(set, "target_weight")),
-        t.targetRpe(optionalInteger(set, "target_rpe")),
-        t.restSeconds(optionalInteger(set, "rest_seconds")),
-        t.setType(normalizedSetType(optionalText(set, "set_type"))),
-        t.notes(optionalText(set, "notes")), t.syncedAt(now), t.pendingSync(false));
+    auto values =
+        assignments(t.id(requireText(set, "id")), t.exerciseId(exerciseId),
+                    t.setNumber(requireInteger(set, "set_number")), t.reps(reps),
+                    t.weight(optionalText(set, "target_weight")),
+                    t.targetRpe(optionalInteger(set, "target_rpe")),
+                    t.restSeconds(optionalInteger(set, "rest_seconds")),
+                    t.setType(normalizedSetType(optionalText(set, "set_type"))),
+                    t.notes(optionalText(set, "notes")), t.syncedAt(now), t.pendingSync(false));
     const auto conflict = OnConflict::updateColumns(
         columnNames(t.id), columnNames(t.exerciseId, t.setNumber, t.reps, t.weight, t.targetRpe,
                                        t.restSeconds, t.setType, t.notes, t.syncedAt));
@@ -151,8 +153,8 @@ async::Task<void> mergeSetLog(db::Database& database, nlohmann::json row, async:
       t.actualReps(requireInteger(row, "actual_reps")),
       t.actualWeight(optionalText(row, "actual_weight")),
       t.actualRpe(optionalInteger(row, "actual_rpe")), t.notes(optionalText(row, "notes")),
-      t.loggedAt(requireTime(row, "logged_at")),
-      t.serverCreatedAt(optionalTime(row, "created_at")), t.syncedAt(now), t.pendingSync(false));
+      t.loggedAt(requireTime(row, "logged_at")), t.serverCreatedAt(optionalTime(row, "created_at")),
+      t.syncedAt(now), t.pendingSync(false));
   const auto conflict = OnConflict::updateColumns(
       columnNames(t.id),
       columnNames(t.exerciseId, t.clientId, t.exerciseLogId, t.setNumber, t.actualReps,

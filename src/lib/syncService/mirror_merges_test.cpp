@@ -17,8 +17,9 @@ class MergeTest : public db::MirrorTest {
 };
 
 TEST_F(MergeTest, ARelationshipPulledUnderAnotherIdTakesTheServerId) {
-  exec("INSERT INTO professional_clients (id, professional_id, client_id, invited_at, "
-       "pending_sync) VALUES ('local-id', 't', 'c', 100, 1)");
+  exec(
+      "INSERT INTO professional_clients (id, professional_id, client_id, invited_at, "
+      "pending_sync) VALUES ('local-id', 't', 'c', 100, 1)");
   run(mergeRelationship(db_,
                         json{{"id", "server-id"},
                              {"professional_id", "t"},
@@ -45,8 +46,9 @@ TEST_F(MergeTest, ARelationshipPulledUnderAnotherIdTakesTheServerId) {
 }
 
 TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
-  exec("INSERT INTO profiles (id, email, full_name, role, created_at, pending_sync) VALUES "
-       "('u', 'a@b.c', 'Local Name', 'trainer', 1, 1)");
+  exec(
+      "INSERT INTO profiles (id, email, full_name, role, created_at, pending_sync) VALUES "
+      "('u', 'a@b.c', 'Local Name', 'trainer', 1, 1)");
   run(mergeProfile(db_,
                    json{{"id", "u"},
                         {"email", "a@b.c"},
@@ -56,7 +58,8 @@ TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
                         {"created_at", "2024-01-01T00:00:00Z"},
                         {"updated_at", "2024-02-01T10:00:00.123456+00:00"}},
                    now()));
-  const auto stored = rows("SELECT full_name, role, language, updated_at, pending_sync FROM profiles");
+  const auto stored =
+      rows("SELECT full_name, role, language, updated_at, pending_sync FROM profiles");
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(0)), "Server Name");
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(1)), "trainer");  // role is not merged
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(2)), "it");
@@ -65,12 +68,16 @@ TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
 }
 
 TEST_F(MergeTest, PulledSetListsReplaceLocalSetsUnlessOneCarriesLocalWork) {
-  exec("INSERT INTO exercise_sets (id, exercise_id, set_number, reps, synced_at) VALUES "
-       "('old', 'e', 1, '5', 1)");
-  const json pulled = json::array({{{"id", "s1"}, {"set_number", 1}, {"target_reps", 12},
-                                    {"set_type", "giant-set"}},
-                                   {{"id", "s2"}, {"set_number", 2}, {"reps", "8-10"},
-                                    {"set_type", "warmup"}, {"target_weight", "40 kg"}}});
+  exec(
+      "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, synced_at) VALUES "
+      "('old', 'e', 1, '5', 1)");
+  const json pulled = json::array(
+      {{{"id", "s1"}, {"set_number", 1}, {"target_reps", 12}, {"set_type", "giant-set"}},
+       {{"id", "s2"},
+        {"set_number", 2},
+        {"reps", "8-10"},
+        {"set_type", "warmup"},
+        {"target_weight", "40 kg"}}});
   run(mergeExerciseSets(db_, "e", pulled, now()));
   EXPECT_EQ(column("SELECT id || ':' || reps || ':' || set_type FROM exercise_sets ORDER BY id"),
             (std::vector<std::string>{"s1:12:working", "s2:8-10:warmup"}));
@@ -123,7 +130,9 @@ TEST_F(MergeTest, LogsArriveWithTheirServerNamesAndWholeSeconds) {
 TEST_F(MergeTest, RowsMissingWhatTheMirrorNeedsAreRefusedAndWriteNothing) {
   const std::vector<json> broken = {
       json{{"id", "l"}, {"client_id", "c"}, {"difficulty_level", "hard"}},  // no time
-      json{{"id", 7}, {"client_id", "c"}, {"logged_at", "2024-01-01T00:00:00Z"},
+      json{{"id", 7},
+           {"client_id", "c"},
+           {"logged_at", "2024-01-01T00:00:00Z"},
            {"difficulty_level", "hard"}},  // id of the wrong type
       json::array(),
   };

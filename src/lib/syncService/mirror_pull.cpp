@@ -22,7 +22,9 @@ using nlohmann::json;
 constexpr auto kSetLogWindow = std::chrono::hours(14 * 24);
 constexpr auto kWatermarkOverlap = 5min;
 
-std::string describe(const backend::ErrorObject& error) { return error.message.value_or("error"); }
+std::string describe(const backend::ErrorObject& error) {
+  return error.message.value_or("error");
+}
 
 void logFailure(const std::string& prefix, const std::exception_ptr& failure) {
   log::error(prefix, failure);
@@ -41,15 +43,17 @@ using ChunkPageFetcher = std::function<async::Task<backend::Result<json>>(
 async::Task<sync::Page> pageOf(ChunkPageFetcher fetch, std::vector<std::string> chunk,
                                std::optional<std::string> afterId, std::int64_t size) {
   const auto answer = co_await fetch(std::move(chunk), std::move(afterId), size);
-  if (!answer.ok()) co_return sync::Page{std::nullopt, answer.error};
+  if (!answer.ok())
+    co_return sync::Page{std::nullopt, answer.error};
   if (!answer.data->is_array()) {
-    co_return sync::Page{std::nullopt,
-                         backend::errorWithMessage("the server answered with something not a list")};
+    co_return sync::Page{
+        std::nullopt, backend::errorWithMessage("the server answered with something not a list")};
   }
   co_return sync::Page{std::vector<json>(answer.data->begin(), answer.data->end()), std::nullopt};
 }
 
-async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids, ChunkPageFetcher fetch) {
+async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids,
+                                       ChunkPageFetcher fetch) {
   ChunkedFetch result;
   for (auto& chunk : sync::chunkIds(ids)) {
     sync::PageFetcher pages = [fetch, chunk](std::optional<std::string> afterId,
@@ -57,11 +61,12 @@ async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids, Chun
       return pageOf(fetch, chunk, std::move(afterId), size);
     };
     auto paged = co_await sync::fetchAllPages(std::move(pages));
-    for (auto& row : paged.rows) result.rows.push_back(std::move(row));
+    for (auto& row : paged.rows)
+      result.rows.push_back(std::move(row));
     if (!paged.complete) {
       if (result.complete && !result.error) {
-        result.error = paged.error.value_or(backend::errorWithMessage(
-            "incomplete: " + paged.incompleteReason.value_or("unknown")));
+        result.error = paged.error.value_or(
+            backend::errorWithMessage("incomplete: " + paged.incompleteReason.value_or("unknown")));
       }
       result.complete = false;
     }
@@ -72,7 +77,8 @@ async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids, Chun
 std::set<std::string> idsOf(const std::vector<json>& rows) {
   std::set<std::string> ids;
   for (const auto& row : rows) {
-    if (auto id = optionalText(row, "id")) ids.insert(*id);
+    if (auto id = optionalText(row, "id"))
+      ids.insert(*id);
   }
   return ids;
 }
@@ -81,7 +87,8 @@ std::set<std::string> idsOf(const std::vector<json>& rows) {
 
 std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) const {
   const auto found = watermarks_.find(userId);
-  if (found == watermarks_.end()) return std::nullopt;
+  if (found == watermarks_.end())
+    return std::nullopt;
   return found->second;
 }
 
@@ -97,7 +104,8 @@ async::Task<void> MirrorPull::run(std::string userId) {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) logFailure("[sync] upsert profile failed:", failure);
+    if (failure)
+      logFailure("[sync] upsert profile failed:", failure);
   }
 
   // 2. Relationships, and the client list from them.
@@ -116,7 +124,8 @@ async::Task<void> MirrorPull::run(std::string userId) {
         } catch (...) {
           failure = std::current_exception();
         }
-        if (failure) logFailure("[sync] upsert profile failed:", failure);
+        if (failure)
+          logFailure("[sync] upsert profile failed:", failure);
       }
     }
   }
@@ -137,7 +146,8 @@ async::Task<void> MirrorPull::run(std::string userId) {
         } catch (...) {
           failure = std::current_exception();
         }
-        if (failure) logFailure("[sync] upsert exercise_log failed:", failure);
+        if (failure)
+          logFailure("[sync] upsert exercise_log failed:", failure);
       }
     }
     co_await pullSetLogs(userId, clients);
@@ -151,7 +161,8 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
     log::error("[sync] pull professional_clients failed: " + describe(*relationships.error));
     co_return clients;
   }
-  if (!relationships.data->is_array()) co_return clients;
+  if (!relationships.data->is_array())
+    co_return clients;
   for (const auto& row : *relationships.data) {
     // Only this trainer's own relationships belong in the mirror.
     if (optionalText(row, "professional_id") != userId) {
@@ -164,7 +175,8 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) logFailure("[sync] upsert professional_client failed:", failure);
+    if (failure)
+      logFailure("[sync] upsert professional_client failed:", failure);
     if (auto clientId = optionalText(row, "client_id");
         clientId && std::find(clients.begin(), clients.end(), *clientId) == clients.end()) {
       clients.push_back(*clientId);
@@ -179,7 +191,8 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId) {
     log::error("[sync] pull routines failed: " + describe(*routines.error));
     co_return;
   }
-  if (!routines.data->is_array()) co_return;
+  if (!routines.data->is_array())
+    co_return;
   for (const auto& routine : *routines.data) {
     if (optionalText(routine, "trainer_id") != userId) {
       log::warn("[sync] skipped a routine of another trainer");
@@ -191,7 +204,8 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId) {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) logFailure("[sync] upsert routine failed:", failure);
+    if (failure)
+      logFailure("[sync] upsert routine failed:", failure);
   }
 }
 
@@ -204,19 +218,24 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   };
 
   const std::string routineId = requireText(routine, "id");
-  if (co_await tombstoned(db::routines(), routineId)) co_return;
+  if (co_await tombstoned(db::routines(), routineId))
+    co_return;
   co_await mergeRoutine(database_, routine, now);
 
   const auto days = routine.find("routine_days");
-  if (days == routine.end() || !days->is_array()) co_return;
+  if (days == routine.end() || !days->is_array())
+    co_return;
   for (const auto& day : *days) {
-    if (co_await tombstoned(db::routineDays(), requireText(day, "id"))) continue;
+    if (co_await tombstoned(db::routineDays(), requireText(day, "id")))
+      continue;
     co_await mergeRoutineDay(database_, day, now);
     const auto exercises = day.find("exercises");
-    if (exercises == day.end() || !exercises->is_array()) continue;
+    if (exercises == day.end() || !exercises->is_array())
+      continue;
     for (const auto& exercise : *exercises) {
       const std::string exerciseId = requireText(exercise, "id");
-      if (co_await tombstoned(db::exercises(), exerciseId)) continue;
+      if (co_await tombstoned(db::exercises(), exerciseId))
+        continue;
       co_await mergeExercise(database_, exercise, now);
       const auto sets = exercise.find("exercise_sets");
       if (sets != exercise.end() && sets->is_array()) {
@@ -249,24 +268,29 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     const auto rows = co_await database_.select(db::Statement{
         "SELECT DISTINCT client_id FROM exercise_set_logs WHERE " + inChunk.sql, inChunk.params});
     std::set<std::string> present;
-    for (const auto& row : rows) present.insert(db::fromSql<std::string>(row.at(0)));
-    for (const auto& client : chunk) (present.contains(client) ? known : fresh).push_back(client);
+    for (const auto& row : rows)
+      present.insert(db::fromSql<std::string>(row.at(0)));
+    for (const auto& client : chunk)
+      (present.contains(client) ? known : fresh).push_back(client);
   }
 
   // 4. Fetch.
   std::optional<std::string> createdAfter;
-  if (watermark) createdAfter = timefmt::formatIso8601(*watermark - kWatermarkOverlap);
+  if (watermark)
+    createdAfter = timefmt::formatIso8601(*watermark - kWatermarkOverlap);
   backend::BackendClient& client = client_;
   ChunkPageFetcher knownPages = [&client, createdAfter](std::vector<std::string> chunk,
                                                         std::optional<std::string> afterId,
                                                         std::int64_t size) {
     return backend::fetchSetLogPage(
-        client, backend::SetLogPageRequest{std::move(chunk), createdAfter, std::move(afterId), size});
+        client,
+        backend::SetLogPageRequest{std::move(chunk), createdAfter, std::move(afterId), size});
   };
   ChunkPageFetcher freshPages = [&client](std::vector<std::string> chunk,
                                           std::optional<std::string> afterId, std::int64_t size) {
     return backend::fetchSetLogPage(
-        client, backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
+        client,
+        backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
   };
   const ChunkedFetch knownFetch =
       known.empty() ? ChunkedFetch{} : co_await fetchChunked(known, knownPages);
@@ -296,7 +320,8 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
         logFailure("[sync] upsert exercise_set_log failed:", failure);
         co_return false;
       }
-      if (auto created = optionalTime(row, "created_at"); created && (!newest || *created > *newest)) {
+      if (auto created = optionalTime(row, "created_at");
+          created && (!newest || *created > *newest)) {
         newest = created;
       }
     }
@@ -339,14 +364,16 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
       const auto local = co_await database_.select(std::move(inWindow));
       for (const auto& row : local) {
         const std::string id = db::fromSql<std::string>(row.at(0));
-        if (!onServer.contains(id)) co_await db::deleteRows(database_, t, db::eq(t.id, id));
+        if (!onServer.contains(id))
+          co_await db::deleteRows(database_, t, db::eq(t.id, id));
       }
     }
   }
 
   // 9. The watermark moves only after a pull that missed nothing.
   const std::optional<async::TimeMs> next = allGood ? newest : watermark;
-  if (next) watermarks_[userId] = *next;
+  if (next)
+    watermarks_[userId] = *next;
 
   // 10.
   for (const auto* fetch : {&knownFetch, &freshFetch, &windowFetch}) {

@@ -16,33 +16,42 @@ using sync::SqlRow;
 // A stored value as JSON: NULL as null, integers and texts as they are.
 json valueOf(const SqlRow& row, std::string_view column) {
   const auto* value = row.find(column);
-  if (!value || native::sql::isNull(*value)) return nullptr;
-  if (const auto* integer = std::get_if<std::int64_t>(value)) return *integer;
-  if (const auto* real = std::get_if<double>(value)) return *real;
-  if (const auto* text = std::get_if<std::string>(value)) return *text;
+  if (!value || native::sql::isNull(*value))
+    return nullptr;
+  if (const auto* integer = std::get_if<std::int64_t>(value))
+    return *integer;
+  if (const auto* real = std::get_if<double>(value))
+    return *real;
+  if (const auto* text = std::get_if<std::string>(value))
+    return *text;
   return nullptr;
 }
 
 json secondsAsIso(const SqlRow& row, std::string_view column) {
   const json value = valueOf(row, column);
-  if (value.is_null()) return nullptr;
+  if (value.is_null())
+    return nullptr;
   return sync::secondsToIso(db::fromSql<std::int64_t>(*row.find(column)));
 }
 
 json copyColumns(const SqlRow& row, std::initializer_list<std::string_view> columns) {
   json record = json::object();
-  for (auto column : columns) record[std::string(column)] = valueOf(row, column);
+  for (auto column : columns)
+    record[std::string(column)] = valueOf(row, column);
   return record;
 }
 
-bool tombstoned(const SqlRow& row) { return !valueOf(row, "deleted_at").is_null(); }
+bool tombstoned(const SqlRow& row) {
+  return !valueOf(row, "deleted_at").is_null();
+}
 
 sync::PushTable table(std::string name, std::function<std::optional<json>(const SqlRow&)> map,
                       bool hasTombstones) {
   sync::PushTable push;
   push.tableName = std::move(name);
   push.mapRow = std::move(map);
-  if (hasTombstones) push.isDelete = tombstoned;
+  if (hasTombstones)
+    push.isDelete = tombstoned;
   return push;
 }
 
@@ -50,10 +59,12 @@ sync::PushTable table(std::string name, std::function<std::optional<json>(const 
 
 std::int64_t targetRepsOf(std::string_view reps) {
   std::size_t start = 0;
-  while (start < reps.size() && !std::isdigit(static_cast<unsigned char>(reps[start]))) ++start;
+  while (start < reps.size() && !std::isdigit(static_cast<unsigned char>(reps[start])))
+    ++start;
   std::int64_t value = 0;
   for (std::size_t i = start; i < reps.size() && i < start + 9; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(reps[i]))) break;
+    if (!std::isdigit(static_cast<unsigned char>(reps[i])))
+      break;
     value = value * 10 + (reps[i] - '0');
   }
   return value;
@@ -64,7 +75,8 @@ std::vector<sync::PushTable> pushTables() {
   tables.push_back(table(
       "profiles",
       [](const SqlRow& row) -> std::optional<json> {
-        json record = copyColumns(row, {"id", "email", "full_name", "role", "avatar_url", "language"});
+        json record =
+            copyColumns(row, {"id", "email", "full_name", "role", "avatar_url", "language"});
         record["created_at"] = secondsAsIso(row, "created_at");
         record["updated_at"] = timefmt::formatIso8601(async::now());
         return record;

@@ -7,8 +7,8 @@
 namespace kovra::sync_service {
 namespace {
 
-using nlohmann::json;
 using native::sql::SqlValue;
+using nlohmann::json;
 
 sync::SqlRow row(std::vector<std::pair<std::string, SqlValue>> columns) {
   auto names = std::make_shared<std::vector<std::string>>();
@@ -23,21 +23,28 @@ sync::SqlRow row(std::vector<std::pair<std::string, SqlValue>> columns) {
 const sync::PushTable& tableNamed(const std::vector<sync::PushTable>& tables,
                                   const std::string& name) {
   for (const auto& table : tables) {
-    if (table.tableName == name) return table;
+    if (table.tableName == name)
+      return table;
   }
   throw std::out_of_range(name);
 }
 
 TEST(TargetReps, TakesTheFirstRunOfUpToNineDigits) {
-  const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {"12", 12}, {"8-10", 8}, {"AMRAP", 0}, {"", 0}, {"x5y", 5}, {"1234567890", 123456789},
-      {"  15 each side", 15}};
-  for (const auto& [reps, expected] : cases) EXPECT_EQ(targetRepsOf(reps), expected) << reps;
+  const std::vector<std::pair<std::string, std::int64_t>> cases = {{"12", 12},
+                                                                   {"8-10", 8},
+                                                                   {"AMRAP", 0},
+                                                                   {"", 0},
+                                                                   {"x5y", 5},
+                                                                   {"1234567890", 123456789},
+                                                                   {"  15 each side", 15}};
+  for (const auto& [reps, expected] : cases)
+    EXPECT_EQ(targetRepsOf(reps), expected) << reps;
 }
 
 TEST(PushTables, AreTheSixTablesParentsFirst) {
   std::vector<std::string> names;
-  for (const auto& table : pushTables()) names.push_back(table.tableName);
+  for (const auto& table : pushTables())
+    names.push_back(table.tableName);
   EXPECT_EQ(names, (std::vector<std::string>{"profiles", "professional_clients", "routines",
                                              "routine_days", "exercises", "exercise_sets"}));
 }
@@ -47,12 +54,18 @@ TEST(PushTables, MapRowsToTheirServerRecords) {
   async::ScopedScheduler use(clock);
   const auto tables = pushTables();
 
-  const auto routine = tableNamed(tables, "routines").mapRow(row({
-      {"id", std::string("r1")}, {"trainer_id", std::string("t")}, {"client_id", SqlValue()},
-      {"name", std::string("Legs")}, {"is_active", std::int64_t{1}},
-      {"progression_type", SqlValue()}, {"created_at", std::int64_t{1'600'000'000}},
-      {"updated_at", std::int64_t{1'600'000'060}}, {"synced_at", SqlValue()},
-      {"pending_sync", std::int64_t{1}}, {"deleted_at", SqlValue()}}));
+  const auto routine = tableNamed(tables, "routines")
+                           .mapRow(row({{"id", std::string("r1")},
+                                        {"trainer_id", std::string("t")},
+                                        {"client_id", SqlValue()},
+                                        {"name", std::string("Legs")},
+                                        {"is_active", std::int64_t{1}},
+                                        {"progression_type", SqlValue()},
+                                        {"created_at", std::int64_t{1'600'000'000}},
+                                        {"updated_at", std::int64_t{1'600'000'060}},
+                                        {"synced_at", SqlValue()},
+                                        {"pending_sync", std::int64_t{1}},
+                                        {"deleted_at", SqlValue()}}));
   EXPECT_EQ(*routine, (json{{"id", "r1"},
                             {"trainer_id", "t"},
                             {"client_id", nullptr},
@@ -62,27 +75,42 @@ TEST(PushTables, MapRowsToTheirServerRecords) {
                             {"created_at", "2020-09-13T12:26:40.000Z"},
                             {"updated_at", "2020-09-13T12:27:40.000Z"}}));
 
-  const auto relationship = tableNamed(tables, "professional_clients").mapRow(row({
-      {"id", std::string("pc")}, {"professional_id", std::string("t")},
-      {"client_id", std::string("c")}, {"gym_id", std::string("g")}, {"status", std::string("active")},
-      {"service_type", SqlValue()}, {"pending_sync", std::int64_t{1}}}));
+  const auto relationship = tableNamed(tables, "professional_clients")
+                                .mapRow(row({{"id", std::string("pc")},
+                                             {"professional_id", std::string("t")},
+                                             {"client_id", std::string("c")},
+                                             {"gym_id", std::string("g")},
+                                             {"status", std::string("active")},
+                                             {"service_type", SqlValue()},
+                                             {"pending_sync", std::int64_t{1}}}));
   EXPECT_EQ(*relationship, (json{{"id", "pc"},
                                  {"professional_id", "t"},
                                  {"client_id", "c"},
                                  {"service_type", "training"}}));
 
-  const auto profile = tableNamed(tables, "profiles").mapRow(row({
-      {"id", std::string("u")}, {"email", std::string("a@b.c")}, {"full_name", SqlValue()},
-      {"role", std::string("trainer")}, {"avatar_url", SqlValue()}, {"language", std::string("es")},
-      {"created_at", std::int64_t{0}}, {"updated_at", std::string("stored text is not sent")}}));
+  const auto profile = tableNamed(tables, "profiles")
+                           .mapRow(row({{"id", std::string("u")},
+                                        {"email", std::string("a@b.c")},
+                                        {"full_name", SqlValue()},
+                                        {"role", std::string("trainer")},
+                                        {"avatar_url", SqlValue()},
+                                        {"language", std::string("es")},
+                                        {"created_at", std::int64_t{0}},
+                                        {"updated_at", std::string("stored text is not sent")}}));
   EXPECT_EQ((*profile)["updated_at"], "2023-11-14T22:13:20.000Z");
   EXPECT_EQ((*profile)["created_at"], "1970-01-01T00:00:00.000Z");
 
-  const auto set = tableNamed(tables, "exercise_sets").mapRow(row({
-      {"id", std::string("s")}, {"exercise_id", std::string("e")}, {"set_number", std::int64_t{1}},
-      {"reps", std::string("8-10")}, {"target_weight", SqlValue()}, {"target_rpe", std::int64_t{8}},
-      {"rest_seconds", SqlValue()}, {"set_type", std::string("working")}, {"notes", SqlValue()},
-      {"deleted_at", SqlValue()}}));
+  const auto set = tableNamed(tables, "exercise_sets")
+                       .mapRow(row({{"id", std::string("s")},
+                                    {"exercise_id", std::string("e")},
+                                    {"set_number", std::int64_t{1}},
+                                    {"reps", std::string("8-10")},
+                                    {"target_weight", SqlValue()},
+                                    {"target_rpe", std::int64_t{8}},
+                                    {"rest_seconds", SqlValue()},
+                                    {"set_type", std::string("working")},
+                                    {"notes", SqlValue()},
+                                    {"deleted_at", SqlValue()}}));
   EXPECT_EQ((*set)["target_reps"], 8);
   EXPECT_FALSE(set->contains("deleted_at"));
 }

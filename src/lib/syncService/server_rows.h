@@ -4,11 +4,10 @@
 // cannot do without is refused with MalformedRow, naming the field.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "src/lib/async/scheduler.h"
 

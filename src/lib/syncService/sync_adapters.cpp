@@ -6,19 +6,26 @@
 namespace kovra::sync_service {
 
 std::string deadLetterText(const sync::ErrorObject& error) {
-  if (error.message) return *error.message;
+  if (error.message)
+    return *error.message;
   nlohmann::json json = nlohmann::json::object();
-  if (error.code) json["code"] = *error.code;
-  if (error.details) json["details"] = *error.details;
-  if (error.hint) json["hint"] = *error.hint;
-  if (error.status) json["status"] = *error.status;
+  if (error.code)
+    json["code"] = *error.code;
+  if (error.details)
+    json["details"] = *error.details;
+  if (error.hint)
+    json["hint"] = *error.hint;
+  if (error.status)
+    json["status"] = *error.status;
   return json.dump();
 }
 
 sync::LocalStore localStoreFor(db::Database& database) {
   db::Database* db = &database;
   sync::LocalStore store;
-  store.getPendingSync = [db](std::string table) { return db::getPendingSync(*db, std::move(table)); };
+  store.getPendingSync = [db](std::string table) {
+    return db::getPendingSync(*db, std::move(table));
+  };
   store.clearPendingSync = [db](std::string table, std::string id) {
     return db::clearPendingSync(*db, std::move(table), std::move(id));
   };
@@ -36,13 +43,13 @@ sync::LocalStore localStoreFor(db::Database& database) {
 
 async::Task<std::optional<std::string>> BackendSyncAdapter::currentUserId() {
   const auto user = co_await client_.auth().getUser();
-  if (!user.ok()) co_return std::nullopt;
+  if (!user.ok())
+    co_return std::nullopt;
   co_return user.data->id;
 }
 
-async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::upsert(std::string table,
-                                                                         nlohmann::json records,
-                                                                         std::string conflictTarget) {
+async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::upsert(
+    std::string table, nlohmann::json records, std::string conflictTarget) {
   co_return co_await backend::upsertRows(client_, std::move(table), std::move(records),
                                          std::move(conflictTarget));
 }

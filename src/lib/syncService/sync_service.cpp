@@ -29,7 +29,8 @@ async::Task<void> retractFailures(db::Database& database, sync::SyncFailureList&
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) log::error("[sync] could not retract failures for " + table + ":", failure);
+  if (failure)
+    log::error("[sync] could not retract failures for " + table + ":", failure);
 }
 
 }  // namespace
@@ -76,15 +77,22 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
 
 SyncService::~SyncService() = default;
 
-void SyncService::initialize() { engine_->start(); }
+void SyncService::initialize() {
+  engine_->start();
+}
 
-void SyncService::stop() { engine_->stop(); }
+void SyncService::stop() {
+  engine_->stop();
+}
 
-async::Promise<void> SyncService::sync() { return engine_->syncOnce(); }
+async::Promise<void> SyncService::sync() {
+  return engine_->syncOnce();
+}
 
 async::Task<void> SyncService::syncAfterWrite() {
   const auto state = co_await connectivity_->fetch();
-  if (!state.online()) co_return;
+  if (!state.online())
+    co_return;
   const async::Promise<void> cycle = engine_->syncOnce();
   co_await cycle;
 }

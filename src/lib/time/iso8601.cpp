@@ -11,14 +11,16 @@ namespace {
 bool readDigits(std::string_view text, std::size_t& at, int count, int& value) {
   value = 0;
   for (int i = 0; i < count; ++i) {
-    if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return false;
+    if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at])))
+      return false;
     value = value * 10 + (text[at++] - '0');
   }
   return true;
 }
 
 bool expect(std::string_view text, std::size_t& at, char c) {
-  if (at >= text.size() || text[at] != c) return false;
+  if (at >= text.size() || text[at] != c)
+    return false;
   ++at;
   return true;
 }
@@ -33,22 +35,28 @@ std::optional<async::TimeMs> parseIso8601(std::string_view text) {
       !expect(text, at, '-') || !readDigits(text, at, 2, day)) {
     return std::nullopt;
   }
-  const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+  const year_month_day date{std::chrono::year(year),
+                            std::chrono::month(static_cast<unsigned>(month)),
                             std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) return std::nullopt;
+  if (!date.ok())
+    return std::nullopt;
   sys_time<milliseconds> time{sys_days(date)};
-  if (at == text.size()) return time;
+  if (at == text.size())
+    return time;
 
-  if (text[at] != 'T' && text[at] != 't' && text[at] != ' ') return std::nullopt;
+  if (text[at] != 'T' && text[at] != 't' && text[at] != ' ')
+    return std::nullopt;
   ++at;
   int hour = 0, minute = 0, second = 0;
-  if (!readDigits(text, at, 2, hour) || !expect(text, at, ':') || !readDigits(text, at, 2, minute)) {
+  if (!readDigits(text, at, 2, hour) || !expect(text, at, ':') ||
+      !readDigits(text, at, 2, minute)) {
     return std::nullopt;
   }
   if (at < text.size() && text[at] == ':' && !(++at, readDigits(text, at, 2, second))) {
     return std::nullopt;
   }
-  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  if (hour > 23 || minute > 59 || second > 60)
+    return std::nullopt;
   time += hours(hour) + minutes(minute) + seconds(second);
 
   if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
@@ -56,26 +64,35 @@ std::optional<async::TimeMs> parseIso8601(std::string_view text) {
     int digits = 0;
     int ms = 0;
     while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-      if (digits < 3) ms = ms * 10 + (text[at] - '0');
+      if (digits < 3)
+        ms = ms * 10 + (text[at] - '0');
       ++digits;
       ++at;
     }
-    if (digits == 0) return std::nullopt;
-    for (int d = digits; d < 3; ++d) ms *= 10;
+    if (digits == 0)
+      return std::nullopt;
+    for (int d = digits; d < 3; ++d)
+      ms *= 10;
     time += milliseconds(ms);
   }
 
-  if (at == text.size()) return time;  // no zone: read as UTC
-  if (text[at] == 'Z' || text[at] == 'z') return at + 1 == text.size() ? std::optional(time) : std::nullopt;
-  if (text[at] != '+' && text[at] != '-') return std::nullopt;
+  if (at == text.size())
+    return time;  // no zone: read as UTC
+  if (text[at] == 'Z' || text[at] == 'z')
+    return at + 1 == text.size() ? std::optional(time) : std::nullopt;
+  if (text[at] != '+' && text[at] != '-')
+    return std::nullopt;
   const int sign = text[at++] == '-' ? -1 : 1;
   int offsetHours = 0, offsetMinutes = 0;
-  if (!readDigits(text, at, 2, offsetHours)) return std::nullopt;
+  if (!readDigits(text, at, 2, offsetHours))
+    return std::nullopt;
   if (at < text.size()) {
     expect(text, at, ':');
-    if (!readDigits(text, at, 2, offsetMinutes)) return std::nullopt;
+    if (!readDigits(text, at, 2, offsetMinutes))
+      return std::nullopt;
   }
-  if (at != text.size()) return std::nullopt;
+  if (at != text.size())
+    return std::nullopt;
   time -= sign * (hours(offsetHours) + minutes(offsetMinutes));
   return time;
 }

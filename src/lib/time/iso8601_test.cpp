@@ -5,7 +5,9 @@
 namespace kovra::timefmt {
 namespace {
 
-async::TimeMs at(std::int64_t ms) { return async::TimeMs(std::chrono::milliseconds(ms)); }
+async::TimeMs at(std::int64_t ms) {
+  return async::TimeMs(std::chrono::milliseconds(ms));
+}
 
 TEST(Iso8601, ReadsTheFormsTheBackendWrites) {
   struct Case {
