@@ -1,6 +1,7 @@
 #include "src/lib/syncService/mirror_pull.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "backend/api/profiles_api.h"
@@ -265,8 +266,9 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
   std::vector<std::string> fresh;
   for (const auto& chunk : sync::chunkIds(clients)) {
     const db::Condition inChunk = db::inList(t.clientId, chunk);
-    const auto rows = co_await database_.select(db::Statement{
-        "SELECT DISTINCT client_id FROM exercise_set_logs WHERE " + inChunk.sql, inChunk.params});
+    db::Statement withLogs{"SELECT DISTINCT client_id FROM exercise_set_logs WHERE " + inChunk.sql,
+                           inChunk.params};
+    const auto rows = co_await database_.select(std::move(withLogs));
     std::set<std::string> present;
     for (const auto& row : rows)
       present.insert(db::fromSql<std::string>(row.at(0)));
@@ -292,10 +294,12 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
         client,
         backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
   };
-  const ChunkedFetch knownFetch =
-      known.empty() ? ChunkedFetch{} : co_await fetchChunked(known, knownPages);
-  const ChunkedFetch freshFetch =
-      fresh.empty() ? ChunkedFetch{} : co_await fetchChunked(fresh, freshPages);
+  ChunkedFetch knownFetch;
+  if (!known.empty())
+    knownFetch = co_await fetchChunked(known, knownPages);
+  ChunkedFetch freshFetch;
+  if (!fresh.empty())
+    freshFetch = co_await fetchChunked(fresh, freshPages);
 
   // Applies rows in order until the first failing merge; malformed rows are skipped.
   std::optional<async::TimeMs> newest = watermark;
@@ -376,7 +380,8 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     watermarks_[userId] = *next;
 
   // 10.
-  for (const auto* fetch : {&knownFetch, &freshFetch, &windowFetch}) {
+  const std::array<const ChunkedFetch*, 3> fetches = {&knownFetch, &freshFetch, &windowFetch};
+  for (const ChunkedFetch* fetch : fetches) {
     if (fetch->error) {
       log::error("[sync] pull exercise_set_logs failed: " + describe(*fetch->error));
       break;

@@ -36,9 +36,8 @@ async::Task<void> retractFailures(db::Database& database, sync::SyncFailureList&
 }  // namespace
 
 SyncService::SyncService(db::Database& database, backend::BackendClient& client,
-                         backend::ConnectivitySource& connectivity)
+                         backend::ConnectivitySource& connectivity, SyncTimings timings)
     : database_(database),
-      connectivitySource_(connectivity),
       backend_(std::make_unique<BackendSyncAdapter>(client)),
       connectivity_(std::make_unique<WindowConnectivity>(connectivity)),
       pull_(std::make_unique<MirrorPull>(database, client)) {
@@ -50,6 +49,10 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
   MirrorPull* pull = pull_.get();
   config.pull = [pull](std::string userId) { return pull->run(std::move(userId)); };
   config.label = "vantelo-desktop-sync";
+  config.intervalMs = timings.intervalMs;
+  config.userFetchTimeoutMs = timings.userFetchTimeoutMs;
+  config.connectivityDebounceMs = timings.connectivityDebounceMs;
+  config.cycleTimeoutMs = timings.cycleTimeoutMs;
   config.logger.log = [](const std::string& line) { log::info(line); };
   config.logger.warn = [](const std::string& line) { log::warn(line); };
   config.logger.error = [](const std::string& line) { log::error(line); };

@@ -19,10 +19,18 @@ class MirrorPull;
 class BackendSyncAdapter;
 class WindowConnectivity;
 
+// The engine's timings; the defaults are the application's.
+struct SyncTimings {
+  double intervalMs = 300000;
+  double userFetchTimeoutMs = 5000;
+  double connectivityDebounceMs = 1000;
+  double cycleTimeoutMs = 120000;
+};
+
 class SyncService {
  public:
   SyncService(db::Database& database, backend::BackendClient& client,
-              backend::ConnectivitySource& connectivity);
+              backend::ConnectivitySource& connectivity, SyncTimings timings = {});
   ~SyncService();
   SyncService(const SyncService&) = delete;
   SyncService& operator=(const SyncService&) = delete;
@@ -41,7 +49,6 @@ class SyncService {
 
  private:
   db::Database& database_;
-  backend::ConnectivitySource& connectivitySource_;
   sync::SyncFailureList failures_;
   std::unique_ptr<BackendSyncAdapter> backend_;
   std::unique_ptr<WindowConnectivity> connectivity_;

@@ -1,0 +1,331 @@
+// The sync service against the local backend instance of this test run: a
+// fresh trainer of each test, a real mirror in a temporary directory.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "backend/backend_client.h"
+#include "backend/http/soup_transport.h"
+#include "local-backend/tests/test_backend.h"
+#include "native/migration_list.h"
+#include "native/services/sql/sql_service.h"
+#include "src/lib/async/block_on.h"
+#include "src/lib/async/glib_scheduler.h"
+#include "src/lib/db/column_value.h"
+#include "src/lib/db/database_bootstrap.h"
+#include "src/lib/db/generate_id.h"
+#include "src/lib/syncService/mirror_pull.h"
+#include "src/lib/syncService/sync_service.h"
+#include "tests/support/temp_directory.h"
+#include "tests/sync/scripted_transport.h"
+
+namespace kovra::sync_service {
+namespace {
+
+namespace lb = localbackend::testing;
+using kovra::testing::ScriptedTransport;
+using native::sql::SqlValue;
+
+// One window's worth of sync: mirror, backend client and service.
+struct Window {
+  Window(const std::filesystem::path& directory, ScriptedTransport& transport,
+         SyncTimings timings = {})
+      : sql(directory),
+        database(sql),
+        bootstrap(database),
+        client(
+            backend::BackendSettings{lb::TestInstance::get().url, lb::TestInstance::get().anonKey},
+            std::make_unique<Forward>(transport), nullptr,
+            std::make_unique<backend::MemorySessionStorage>(), backend::AuthOptions{true, false}),
+        service(database, client, connectivity, timings) {
+    sql.addMigrations("sqlite:vantelo.db", native::migrationList());
+  }
+
+  // The client owns its transport; the test keeps the scripted one.
+  struct Forward final : backend::HttpTransport {
+    explicit Forward(ScriptedTransport& inner) : inner(inner) {}
+    async::Task<backend::HttpResponse> send(backend::HttpRequest request) override {
+      return inner.send(std::move(request));
+    }
+    ScriptedTransport& inner;
+  };
+
+  native::sql::SqlService sql;
+  db::Database database;
+  db::DatabaseBootstrap bootstrap;
+  backend::ConnectivitySource connectivity;
+  backend::BackendClient client;
+  SyncService service;
+};
+
+class SyncIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<Window>(directory_.path(), scripted_);
+    ASSERT_TRUE(run(window_->bootstrap.initializeDatabase()));
+    trainerId_ = signUpAndSignIn(window_->client, "trainer");
+  }
+
+  template <class T>
+  T run(async::Task<T> task) {
+    return async::blockOn(std::move(task));
+  }
+  void cycle(SyncService& service) {
+    const auto done = service.sync();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done.settled() && std::chrono::steady_clock::now() < deadline)
+      scheduler_.runOnce(true);
+    ASSERT_TRUE(done.settled());
+  }
+  void cycle() { cycle(window_->service); }
+
+  std::string signUpAndSignIn(backend::BackendClient& client, const std::string& role) {
+    const std::string email = lb::uniqueEmail("sync-" + role);
+    nlohmann::json metadata;
+    metadata["full_name"] = "Sync " + role;
+    metadata["role"] = role;
+    EXPECT_FALSE(run(client.auth().signUp(email, "long-enough-pw", metadata)).has_value());
+    const auto session = run(client.auth().signInWithPassword(email, "long-enough-pw"));
+    EXPECT_TRUE(session.ok());
+    return session.ok() ? session.data->user.id : "";
+  }
+  // A client account with an active training relationship to the trainer.
+  std::string addClient() {
+    backend::BackendClient other(
+        backend::BackendSettings{lb::TestInstance::get().url, lb::TestInstance::get().anonKey},
+        std::make_unique<backend::SoupTransport>(), nullptr, nullptr,
+        backend::AuthOptions{false, false});
+    const std::string clientId = signUpAndSignIn(other, "client");
+    lb::adminSql(
+        "INSERT INTO professional_clients (professional_id, client_id, status, accepted_at) "
+        "VALUES ($1, $2, 'active', now())",
+        {trainerId_, clientId});
+    return clientId;
+  }
+
+  void exec(const std::string& sql, native::sql::SqlValues values = {}) {
+    run(window_->sql.execute("sqlite:vantelo.db", sql, std::move(values)));
+  }
+  native::sql::SqlRows rows(const std::string& sql, native::sql::SqlValues values = {}) {
+    return run(window_->sql.select("sqlite:vantelo.db", sql, std::move(values)));
+  }
+  std::int64_t count(const std::string& sql, native::sql::SqlValues values = {}) {
+    return db::fromSql<std::int64_t>(rows(sql, std::move(values)).at(0).at(0));
+  }
+  void addLocalRoutine(const std::string& id, const std::string& trainerId) {
+    exec(
+        "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) "
+        "VALUES (?, ?, 'Routine ' || ?, 1700000000, 1700000000, 1)",
+        {id, trainerId, id});
+  }
+  bool onServer(const std::string& table, const std::string& id) {
+    return lb::adminSql("SELECT 1 FROM public." + table + " WHERE id = $1", {id}).rowCount() > 0;
+  }
+
+  async::GLibScheduler scheduler_;
+  async::ScopedScheduler use_{scheduler_};
+  kovra::testing::TempDirectory directory_;
+  backend::SoupTransport soup_;
+  ScriptedTransport scripted_{soup_};
+  std::unique_ptr<Window> window_;
+  std::string trainerId_;
+};
+
+TEST_F(SyncIntegrationTest, ABatchWithOneBadRowClearsTheGoodOnesAndCountsTheBadOne) {
+  const std::string good1 = db::generateId(), good2 = db::generateId(), bad = db::generateId();
+  addLocalRoutine(good1, trainerId_);
+  addLocalRoutine(bad, lb::kTrainerId);  // another trainer's: row-level security refuses it
+  addLocalRoutine(good2, trainerId_);
+  cycle();
+  EXPECT_TRUE(onServer("routines", good1));
+  EXPECT_TRUE(onServer("routines", good2));
+  EXPECT_FALSE(onServer("routines", bad));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE pending_sync = 1"), 1);
+  EXPECT_EQ(count("SELECT attempts FROM sync_dead_letters WHERE row_id = ?", {bad}), 1);
+  const auto failures = window_->service.failures().getSyncFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rowId, bad);
+  EXPECT_FALSE(window_->service.engine().getState().lastError);
+}
+
+TEST_F(SyncIntegrationTest, AFailedTombstoneDeleteStaysPendingAndThePullDoesNotResurrectIt) {
+  const std::string routine = db::generateId();
+  addLocalRoutine(routine, trainerId_);
+  cycle();
+  ASSERT_TRUE(onServer("routines", routine));
+  exec("UPDATE routines SET deleted_at = 1700000100, pending_sync = 1 WHERE id = ?", {routine});
+
+  lb::BackendClient control;
+  const auto fault = control.request(
+      "POST", "/_kovra/faults/fail",
+      nlohmann::json{
+          {"path", "/rest/v1/routines"}, {"method", "DELETE"}, {"count", 1}, {"status", 500}}
+          .dump(),
+      {{"X-Kovra-Control", lb::TestInstance::get().controlSecret}});
+  ASSERT_LT(fault.status, 300);
+  cycle();
+  EXPECT_TRUE(onServer("routines", routine));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ? AND deleted_at IS NOT NULL AND "
+                  "pending_sync = 1",
+                  {routine}),
+            1);
+
+  cycle();
+  EXPECT_FALSE(onServer("routines", routine));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ?", {routine}), 0);
+}
+
+TEST_F(SyncIntegrationTest, ARelationshipPulledUnderAnotherIdTakesTheServersId) {
+  const std::string client = addClient();
+  exec(
+      "INSERT INTO professional_clients (id, professional_id, client_id, invited_at) VALUES "
+      "('local-id', ?, ?, 1)",
+      {trainerId_, client});
+  cycle();
+  const auto local = rows("SELECT id FROM professional_clients");
+  ASSERT_EQ(local.size(), 1u);
+  const auto serverId = lb::adminSql(
+      "SELECT id::text FROM public.professional_clients WHERE client_id = $1", {client});
+  EXPECT_EQ(db::fromSql<std::string>(local[0].at(0)), std::string(serverId.value(0, 0)));
+  // The client's profile came along.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE id = ?", {client}), 1);
+}
+
+TEST_F(SyncIntegrationTest, ANewClientsSetLogsArriveInPagesAndAFailedPageKeepsNone) {
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps, logged_at) "
+      "SELECT $1::uuid, 1 + n % 5, 8, now() - (n || ' minutes')::interval "
+      "FROM generate_series(1, 2500) AS n",
+      {client});
+
+  int pages = 0;
+  std::vector<std::string> limits;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") == std::string::npos) {
+      return ScriptedTransport::Pass{};
+    }
+    limits.push_back(request.url.substr(request.url.find("limit=")));
+    if (++pages == 2) {
+      return backend::HttpResponse{500, {}, R"({"code":"XX000","message":"page lost"})"};
+    }
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 0);
+  EXPECT_FALSE(window_->service.pull().watermark(trainerId_).has_value());
+
+  pages = 0;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") != std::string::npos)
+      ++pages;
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  EXPECT_EQ(pages, 3);  // 1000, 1000, 500
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2500);
+  EXPECT_TRUE(window_->service.pull().watermark(trainerId_).has_value());
+  EXPECT_EQ(limits.front(), "limit=1000");
+}
+
+TEST_F(SyncIntegrationTest, ASetLogDeletedOnTheServerGoesLocallyOnlyInsideTheWindow) {
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps, logged_at) "
+      "VALUES ($1, 1, 8, now() - interval '2 days'), ($1, 1, 8, now() - interval '20 days')",
+      {client});
+  cycle();
+  ASSERT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
+  lb::adminSql("DELETE FROM public.exercise_set_logs WHERE client_id = $1", {client});
+  cycle();
+  const auto left = rows("SELECT logged_at FROM exercise_set_logs");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_LT(db::fromSql<std::int64_t>(left[0].at(0)),
+            db::toEpochSeconds(async::now()) - 14 * 24 * 3600);
+}
+
+// Every local edit is still pending, or the server has it.
+void expectNothingLost(
+    SyncIntegrationTest& test, const std::vector<std::pair<std::string, std::string>>& edits,
+    const std::function<native::sql::SqlRows(const std::string&, native::sql::SqlValues)>& rows,
+    const std::function<bool(const std::string&, const std::string&)>& onServer,
+    const std::string& when) {
+  (void)test;
+  for (const auto& [table, id] : edits) {
+    const auto local = rows("SELECT pending_sync FROM " + table + " WHERE id = ?", {id});
+    ASSERT_EQ(local.size(), 1u) << table << " " << id << " " << when;
+    const bool pending = db::fromSql<std::int64_t>(local[0].at(0)) == 1;
+    EXPECT_TRUE(pending || onServer(table, id)) << table << " " << id << " " << when;
+  }
+}
+
+TEST_F(SyncIntegrationTest, NoEditIsLostWhateverStepACycleIsCutAt) {
+  const std::string routine = db::generateId(), day = db::generateId(), exercise = db::generateId(),
+                    set = db::generateId();
+  addLocalRoutine(routine, trainerId_);
+  exec(
+      "INSERT INTO routine_days (id, routine_id, day_name, \"order\", weekday, pending_sync) "
+      "VALUES (?, ?, 'day-0', 0, 1, 1)",
+      {day, routine});
+  exec(
+      "INSERT INTO exercises (id, routine_day_id, name, sets, reps, \"order\", pending_sync) "
+      "VALUES (?, ?, 'Squat', 3, '5', 0, 1)",
+      {exercise, day});
+  exec(
+      "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, pending_sync) VALUES "
+      "(?, ?, 1, '5', 1)",
+      {set, exercise});
+  const std::vector<std::pair<std::string, std::string>> edits = {{"routines", routine},
+                                                                  {"routine_days", day},
+                                                                  {"exercises", exercise},
+                                                                  {"exercise_sets", set}};
+  const auto localRows = [this](const std::string& sql, native::sql::SqlValues values) {
+    return rows(sql, std::move(values));
+  };
+  const auto serverHas = [this](const std::string& table, const std::string& id) {
+    return onServer(table, id);
+  };
+
+  // The connection drops after k requests of the cycle, for every k up to a clean cycle.
+  for (int cut = 0; cut < 12; ++cut) {
+    int sent = 0;
+    scripted_.script([&sent, cut](const backend::HttpRequest&) -> ScriptedTransport::Outcome {
+      if (sent++ >= cut)
+        return ScriptedTransport::NoAnswer{};
+      return ScriptedTransport::Pass{};
+    });
+    cycle();
+    expectNothingLost(*this, edits, localRows, serverHas, "after a drop at " + std::to_string(cut));
+  }
+
+  // A request that never comes back: the cycle runs out of time and is abandoned;
+  // a new start of the application then pushes whatever was left.
+  exec("UPDATE routines SET name = 'Renamed', pending_sync = 1 WHERE id = ?", {routine});
+  scripted_.script([](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.method == "POST" && request.url.find("/rest/v1/routines") != std::string::npos) {
+      return ScriptedTransport::Hang{};
+    }
+    return ScriptedTransport::Pass{};
+  });
+  auto impatient =
+      std::make_unique<Window>(directory_.path(), scripted_, SyncTimings{300000, 5000, 1000, 1500});
+  ASSERT_TRUE(run(impatient->bootstrap.initializeDatabase()));
+  signUpAndSignIn(impatient->client, "impatient");  // any signed-in user lets the cycle run
+  cycle(impatient->service);
+  EXPECT_TRUE(impatient->service.engine().getState().lastError);
+  expectNothingLost(*this, edits, localRows, serverHas, "after an abandoned cycle");
+
+  scripted_.passEverything();
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE pending_sync = 1"), 0);
+  for (const auto& [table, id] : edits)
+    EXPECT_TRUE(onServer(table, id)) << table;
+  EXPECT_EQ(
+      std::string(
+          lb::adminSql("SELECT name FROM public.routines WHERE id = $1", {routine}).value(0, 0)),
+      "Renamed");
+}
+
+}  // namespace
+}  // namespace kovra::sync_service
