@@ -62,6 +62,9 @@ function applyRegion({ id, html }) {
 
 onMessage(p.MSG_PATCH, ({ regions }) => {
   for (const region of regions) applyRegion(region);
+  // A slot still empty lost its content (its parent was rebuilt): ask for it again.
+  const lost = [...root.querySelectorAll(`[${p.ATTR_REGION}="${p.REGION_SLOT}"]`)].map((el) => el.id);
+  if (lost.length) send(p.CMD_RESYNC, { regions: lost });
   settleFocusAfterPatch(root);
   if (!firstPatchSeen) {
     firstPatchSeen = true;

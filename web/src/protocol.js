@@ -3,6 +3,7 @@
 
 // Attributes the interface core renders.
 export const ATTR_REGION = 'data-region';
+export const REGION_SLOT = 'slot'; // a nested region's place, filled by its own patch
 export const ATTR_ON_CLICK = 'data-on-click';
 export const ATTR_ON_INPUT = 'data-on-input';
 export const ATTR_ON_CHANGE = 'data-on-change';
@@ -27,6 +28,7 @@ export const CMD_NAVIGATE = 'interface|navigate';
 export const CMD_ENVIRONMENT = 'interface|environment';
 export const CMD_RENDERED = 'interface|rendered';
 export const CMD_RESULT = 'interface|result';
+export const CMD_RESYNC = 'interface|resync';
 
 // Message types from the core to the page.
 export const MSG_PATCH = 'patch';
