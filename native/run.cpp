@@ -99,9 +99,8 @@ int run() {
   std::unique_ptr<ui::InterfaceRegistry> interfaces;
   async::Timer firstPaintLimit;
   builder.afterStart([&](App& app) {
-    interfaces = std::make_unique<ui::InterfaceRegistry>(app, [](ui::Interface& window) {
-      return std::make_unique<ui::RouteView>(window);
-    });
+    interfaces = std::make_unique<ui::InterfaceRegistry>(
+        app, [](ui::Interface& window) { return std::make_unique<ui::RouteView>(window); });
     attachFirstPaintOptions(app, *interfaces, arguments, firstPaintLimit);
   });
 

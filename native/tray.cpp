@@ -29,9 +29,8 @@ void create_tray(App& app) {
               {"quit", "Quit"},
           },
       .onMenuItem = [&app](const std::string& id) { handleTrayMenuEvent(app, id); },
-      .onIconEvent = [&app](const platform::TrayIconEvent& event) {
-        handleTrayIconEvent(app, event);
-      },
+      .onIconEvent =
+          [&app](const platform::TrayIconEvent& event) { handleTrayIconEvent(app, event); },
   };
   app.shell().createTray(std::move(options));
 }

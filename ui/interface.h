@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "native/bridge/json.h"
-
 #include "native/facade/native_facade.h"
 #include "native/local_storage/local_storage.h"
 #include "src/lib/async/promise.h"
@@ -69,7 +68,8 @@ class Interface {
   std::size_t renderCount() const { return renderCount_; }
 
   // A page message of the interface channel; returns the reply.
-  native::bridge::Json handlePageMessage(std::string_view command, const native::bridge::Json& args);
+  native::bridge::Json handlePageMessage(std::string_view command,
+                                         const native::bridge::Json& args);
 
   // Routing: the path shown, with history mirrored to the page.
   const std::string& route() const { return environment_.path; }

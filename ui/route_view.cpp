@@ -38,19 +38,18 @@ RouteView::RouteView(Interface& window) : window_(window) {
 }
 
 Node RouteView::render() {
-  return h("main", {{"id", "route-view"}, {"class", "route-view"}},
-           {
-               h("div", {{"class", "route-view__product"}},
-                 {text(std::string(native::kProductName))}),
-               h("div", {{"id", "route-path"}, {"class", "route-view__path"}},
-                 {text(window_.route())}),
-               h("nav", {{"class", "route-view__links"}},
-                 {
-                     routeLink("link-dashboard", "Dashboard", "/"),
-                     routeLink("link-clients", "Clients", "/clients"),
-                     routeLink("link-new-routine", "New Routine", "/routines/new"),
-                 }),
-           });
+  return h(
+      "main", {{"id", "route-view"}, {"class", "route-view"}},
+      {
+          h("div", {{"class", "route-view__product"}}, {text(std::string(native::kProductName))}),
+          h("div", {{"id", "route-path"}, {"class", "route-view__path"}}, {text(window_.route())}),
+          h("nav", {{"class", "route-view__links"}},
+            {
+                routeLink("link-dashboard", "Dashboard", "/"),
+                routeLink("link-clients", "Clients", "/clients"),
+                routeLink("link-new-routine", "New Routine", "/routines/new"),
+            }),
+      });
 }
 
 void RouteView::handleEvent(const UiEvent& event) {

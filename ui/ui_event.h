@@ -26,7 +26,7 @@ struct UiEvent {
   std::optional<bool> checked;
   std::optional<std::string> key;
   Modifiers modifiers;
-  bool editable = false;  // the focus was in a text field or editable content
+  bool editable = false;                      // the focus was in a text field or editable content
   std::map<std::string, std::string> fields;  // a submitted form's fields
 };
 

@@ -16,7 +16,8 @@ class InterfaceHost {
   virtual ~InterfaceHost() = default;
   // A page message for the interface of window `label`. Returns the reply;
   // throws BridgeError to reject (for example an event before connecting).
-  virtual Json pageMessage(const std::string& label, std::string_view command, const Json& args) = 0;
+  virtual Json pageMessage(const std::string& label, std::string_view command,
+                           const Json& args) = 0;
   // The window has gone; its interface goes with it.
   virtual void windowClosed(const std::string& label) = 0;
 };

@@ -22,11 +22,28 @@ std::set<std::string> allowedCommands() {
   allowGroup(commands, "event", {"emit", "emit_to", "listen", "unlisten"});
   allowGroup(commands, "image", {"from_bytes", "from_path", "new", "rgba", "size"});
   allowGroup(commands, "menu",
-             {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items",
-              "new", "popup", "prepend", "remove", "remove_at", "set_accelerator",
-              "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-              "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-              "set_text", "text"});
+             {"append",
+              "create_default",
+              "get",
+              "insert",
+              "is_checked",
+              "is_enabled",
+              "items",
+              "new",
+              "popup",
+              "prepend",
+              "remove",
+              "remove_at",
+              "set_accelerator",
+              "set_as_app_menu",
+              "set_as_help_menu_for_nsapp",
+              "set_as_window_menu",
+              "set_as_windows_menu_for_nsapp",
+              "set_checked",
+              "set_enabled",
+              "set_icon",
+              "set_text",
+              "text"});
   allowGroup(commands, "path",
              {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
               "resolve_directory"});
@@ -39,19 +56,20 @@ std::set<std::string> allowedCommands() {
              {"create_webview_window", "get_all_webviews", "internal_toggle_devtools",
               "webview_position", "webview_size"});
   allowGroup(commands, "window",
-             {"available_monitors", "create", "current_monitor", "cursor_position",
-              "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-              "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-              "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
-              "is_minimized", "is_resizable", "is_visible", "monitor_from_point",
-              "outer_position", "outer_size", "primary_monitor", "scale_factor", "set_theme",
-              "theme", "title", "set_focus"});
+             {"available_monitors", "create",         "current_monitor", "cursor_position",
+              "get_all_windows",    "inner_position", "inner_size",      "internal_toggle_maximize",
+              "is_always_on_top",   "is_closable",    "is_decorated",    "is_enabled",
+              "is_focused",         "is_fullscreen",  "is_maximizable",  "is_maximized",
+              "is_minimizable",     "is_minimized",   "is_resizable",    "is_visible",
+              "monitor_from_point", "outer_position", "outer_size",      "primary_monitor",
+              "scale_factor",       "set_theme",      "theme",           "title",
+              "set_focus"});
   allowGroup(commands, "dialog", {"message", "open", "save"});
   allowGroup(commands, "notification",
              {"batch", "cancel", "check_permissions", "create_channel", "delete_channel",
               "get_active", "get_pending", "is_permission_granted", "list_channels", "notify",
-              "permission_state", "register_action_types", "register_listener",
-              "remove_active", "request_permission", "show"});
+              "permission_state", "register_action_types", "register_listener", "remove_active",
+              "request_permission", "show"});
   allowGroup(commands, "opener", {"open_url", "reveal_item_in_dir"});
   allowGroup(commands, "process", {"exit", "restart"});
   allowGroup(commands, "shell", {"open"});
@@ -69,8 +87,7 @@ CapabilitySet applicationCapabilities() {
       .commands = allowedCommands(),
       .openerScopes =
           {
-              OpenerScope{.commands = {},
-                          .allow = {"mailto:*", "tel:*", "http://*", "https://*"}},
+              OpenerScope{.commands = {}, .allow = {"mailto:*", "tel:*", "http://*", "https://*"}},
               OpenerScope{.commands = {"open_url"},
                           .allow = {"com.brindlework.tervala.nimbel.desktop://**", "https://**"}},
           },

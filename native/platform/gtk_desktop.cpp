@@ -107,14 +107,15 @@ void GtkWindowShell::showFileDialog(const FileDialogOptions& options, PathsDone 
   GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      options.title.c_str(), activeWindow(), action, nullptr, nullptr);
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(options.title.c_str(), activeWindow(), action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, !saving && options.multiple);
   if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!options.defaultPath.empty()) {
-      const std::string name = glib::GCharPtr(g_path_get_basename(options.defaultPath.c_str())).get();
+      const std::string name =
+          glib::GCharPtr(g_path_get_basename(options.defaultPath.c_str())).get();
       gtk_file_chooser_set_current_name(chooser, name.c_str());
     }
   }

@@ -4,10 +4,10 @@
 // the menu reaches the application here.
 
 #include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "native/platform/gtk_window_shell_impl.h"
 #include "src/lib/glib/glib_ptr.h"
@@ -88,8 +88,8 @@ void GtkWindowShell::createTray(TrayOptions options) {
     tray->itemIds.push_back(std::make_unique<std::string>(item.id));
     auto activation = std::make_unique<MenuActivation>(impl_.get(), tray->itemIds.back().get());
     // GTK owns the activation from here and frees it through freeActivation.
-    g_signal_connect_data(menuItem, "activate", G_CALLBACK(menuItemActivated),
-                          activation.release(), freeActivation, GConnectFlags(0));
+    g_signal_connect_data(menuItem, "activate", G_CALLBACK(menuItemActivated), activation.release(),
+                          freeActivation, GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu), menuItem);
   }
   gtk_widget_show_all(tray->menu);

@@ -43,8 +43,8 @@ void answerAppScheme(WebKitURISchemeRequest* request, gpointer data) {
   const auto size = static_cast<gint64>(answer.body.size());
   glib::GBytesPtr bytes(g_bytes_new(answer.body.data(), answer.body.size()));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response =
-      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_content_type(response.get(), answer.contentType.c_str());
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -213,9 +213,9 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& script : impl_->injectedScripts) {
-    WebKitUserScript* userScript = webkit_user_script_new(
-        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* userScript =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, userScript);
     webkit_user_script_unref(userScript);
   }
@@ -312,8 +312,8 @@ bool GtkWindowShell::evaluateScript(std::string_view label, std::string script) 
   if (!window)
     return false;
   webkit_web_view_evaluate_javascript(window->view, script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   return true;
 }
 
@@ -360,7 +360,8 @@ void GtkWindowShell::snapshotWindow(std::string_view label, std::string file,
     done(false);
     return;
   }
-  auto request = std::make_unique<SnapshotRequest>(SnapshotRequest{std::move(file), std::move(done)});
+  auto request =
+      std::make_unique<SnapshotRequest>(SnapshotRequest{std::move(file), std::move(done)});
   webkit_web_view_get_snapshot(window->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, snapshotTaken,
                                request.release());

@@ -158,8 +158,9 @@ class WindowShell {
   virtual void showMessageDialog(const MessageDialogOptions& options,
                                  std::function<void(bool confirmed)> done) = 0;
   // `done` gets the chosen paths, or nothing when the user cancelled.
-  virtual void showFileDialog(const FileDialogOptions& options,
-                              std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual void showFileDialog(
+      const FileDialogOptions& options,
+      std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
 
   // Runs the event loop until quit(); returns the status given to quit().
   virtual int run() = 0;

@@ -69,8 +69,7 @@ bool sameUser(GSocketConnection* connection) {
   return !error && peer == getuid();
 }
 
-gboolean acceptConnection(GSocketService*, GSocketConnection* connection, GObject*,
-                          gpointer data) {
+gboolean acceptConnection(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   if (!sameUser(connection)) {
     log::warn("[deep-link] refused an address from another user");
     return TRUE;
@@ -88,6 +87,9 @@ struct DeepLinkService::Listener {
   GObjectPtr<GSocketService> service;
   std::filesystem::path path;
 
+  Listener() = default;
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
   ~Listener() {
     g_socket_service_stop(service.get());
     g_socket_listener_close(G_SOCKET_LISTENER(service.get()));
@@ -115,10 +117,13 @@ bool DeepLinkService::handOver(const std::filesystem::path& socketPath,
                                const std::string& address) {
   auto client = GObjectPtr<GSocketClient>::adopt(g_socket_client_new());
   auto target = socketAddress(socketPath);
+  glib::ErrorOut error;
   auto connection = GObjectPtr<GSocketConnection>::adopt(g_socket_client_connect(
-      client.get(), G_SOCKET_CONNECTABLE(target.get()), nullptr, nullptr));
-  if (!connection)
+      client.get(), G_SOCKET_CONNECTABLE(target.get()), nullptr, error.out()));
+  if (!connection) {
+    log::info("[deep-link] no running instance: " + error.message());
     return false;
+  }
   GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
   const std::string line = address + "\n";
   const bool sent =
@@ -160,7 +165,9 @@ void DeepLinkService::initialize(ServiceContext& context) {
   g_chmod(socketPath_.c_str(), 0600);
   g_signal_connect(service.get(), "incoming", G_CALLBACK(acceptConnection), this);
   g_socket_service_start(service.get());
-  listener_ = std::make_unique<Listener>(Listener{std::move(service), socketPath_});
+  listener_ = std::make_unique<Listener>();
+  listener_->service = std::move(service);
+  listener_->path = socketPath_;
 }
 
 void DeepLinkService::started() {

@@ -52,19 +52,18 @@ platform::FileDialogOptions fileOptions(const Json& args, platform::FileDialogOp
 
 async::Task<bool> DialogService::message(platform::MessageDialogOptions options) {
   async::Promise<bool> answered;
-  context().shell.showMessageDialog(options, [answered](bool confirmed) mutable {
-    answered.resolve(confirmed);
-  });
+  context().shell.showMessageDialog(
+      options, [answered](bool confirmed) mutable { answered.resolve(confirmed); });
   co_return co_await answered;
 }
 
 async::Task<std::optional<std::vector<std::string>>> DialogService::choose(
     platform::FileDialogOptions options) {
   async::Promise<std::optional<std::vector<std::string>>> answered;
-  context().shell.showFileDialog(
-      options, [answered](std::optional<std::vector<std::string>> paths) mutable {
-        answered.resolve(std::move(paths));
-      });
+  context().shell.showFileDialog(options,
+                                 [answered](std::optional<std::vector<std::string>> paths) mutable {
+                                   answered.resolve(std::move(paths));
+                                 });
   co_return co_await answered;
 }
 
@@ -89,14 +88,13 @@ void DialogService::registerCommands(bridge::CommandTable& commands) {
                    co_return Json(nullptr);
                  co_return multiple ? Json(*paths) : Json(paths->front());
                });
-  commands.add(bridge::commandName("dialog", "save"),
-               [this](CallContext, Json args) -> async::Task<Json> {
-                 auto paths =
-                     co_await choose(fileOptions(args, platform::FileDialogOptions::Mode::Save));
-                 if (!paths || paths->empty())
-                   co_return Json(nullptr);
-                 co_return Json(paths->front());
-               });
+  commands.add(
+      bridge::commandName("dialog", "save"), [this](CallContext, Json args) -> async::Task<Json> {
+        auto paths = co_await choose(fileOptions(args, platform::FileDialogOptions::Mode::Save));
+        if (!paths || paths->empty())
+          co_return Json(nullptr);
+        co_return Json(paths->front());
+      });
 }
 
 }  // namespace kovra::native::services

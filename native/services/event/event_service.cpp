@@ -17,7 +17,7 @@ void EventService::registerCommands(bridge::CommandTable& commands) {
                  if (!handler.is_number_integer())
                    throw BridgeError("argument handler must be an integer");
                  co_return Json(context().events.listenFromPage(call.windowLabel, event,
-                                                    handler.get<std::int64_t>()));
+                                                                handler.get<std::int64_t>()));
                });
   commands.add(bridge::commandName("event", "unlisten"),
                [this](CallContext call, Json args) -> async::Task<Json> {

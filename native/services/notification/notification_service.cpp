@@ -26,8 +26,9 @@ void NotificationService::registerCommands(bridge::CommandTable& commands) {
                  const auto granted = isPermissionGranted();
                  co_return granted ? Json(*granted) : Json(nullptr);
                });
-  commands.add(bridge::commandName("notification", "request_permission"),
-               [this](CallContext, Json) -> async::Task<Json> { co_return Json(requestPermission()); });
+  commands.add(
+      bridge::commandName("notification", "request_permission"),
+      [this](CallContext, Json) -> async::Task<Json> { co_return Json(requestPermission()); });
   auto show = [this](CallContext, Json args) -> async::Task<Json> {
     // The page's constructor sends {title, body}; other callers nest them in "options".
     const Json& options = args.contains("options") ? args["options"] : args;

@@ -19,6 +19,7 @@ class UpdaterService final : public Service {
   config::UpdaterSettings settings_;
 };
 
-inline constexpr std::string_view kUpdaterUnavailable = "the updater is not available in this build";
+inline constexpr std::string_view kUpdaterUnavailable =
+    "the updater is not available in this build";
 
 }  // namespace kovra::native::services

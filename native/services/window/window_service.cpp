@@ -70,8 +70,8 @@ void WindowService::setTheme(const std::string& label, platform::WindowTheme the
 }
 
 void WindowService::createWebviewWindow(const NewWindowRequest& request) {
-  if (request.label.empty() || !std::all_of(request.label.begin(), request.label.end(),
-                                            isLabelCharacter)) {
+  if (request.label.empty() ||
+      !std::all_of(request.label.begin(), request.label.end(), isLabelCharacter)) {
     throw BridgeError("invalid window label: " + request.label);
   }
   if (!isApplicationPath(request.url))
