@@ -4,22 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "native/app_directories.h"
+#include "native/application_shell.h"
 #include "native/command_line.h"
 #include "native/identity.h"
-#include "native/migration_list.h"
 #include "native/platform/gtk_window_shell.h"
 #include "native/services/deep_link/deep_link_service.h"
-#include "native/services/dialog/dialog_service.h"
-#include "native/services/notification/notification_service.h"
-#include "native/services/opener/opener_service.h"
-#include "native/services/process/process_service.h"
-#include "native/services/shell_open/shell_open_service.h"
-#include "native/services/sql/sql_plugin.h"
-#include "native/services/updater/updater_service.h"
 #include "native/shell/context_thread.h"
 #include "native/shell/shell_builder.h"
-#include "native/tray.h"
 #include "src/lib/async/timer.h"
 #include "src/lib/log/log.h"
 #include "ui/interface_registry.h"
@@ -64,27 +55,13 @@ void attachFirstPaintOptions(App& app, ui::InterfaceRegistry& interfaces,
 
 int run() {
   const std::vector<std::string> arguments = processArguments();
-  const auto socketPath = services::DeepLinkService::defaultSocketPath();
+  const ApplicationPaths paths = userApplicationPaths();
   const auto address = deepLinkArgument(arguments, kBundleIdentifier);
   // An address for a running instance goes to it; this process then ends.
-  if (address && services::DeepLinkService::handOver(socketPath, *address))
+  if (address && services::DeepLinkService::handOver(paths.deepLinkSocket, *address))
     return 0;
 
-  auto migrations = migrationList();
-
-  ShellBuilder builder = ShellBuilder::withDefaults();
-  builder.plugin(std::make_unique<services::DeepLinkService>(socketPath, address));
-  builder.plugin(std::make_unique<services::OpenerService>(/*linkClickScript=*/true));
-  builder.plugin(std::make_unique<services::NotificationService>());
-  builder.plugin(std::make_unique<services::ShellOpenService>());
-  builder.plugin(std::make_unique<services::DialogService>());
-  builder.plugin(std::make_unique<services::UpdaterService>());
-  builder.plugin(std::make_unique<services::ProcessService>());
-  auto sql = std::make_unique<services::SqlPlugin>(applicationConfigDirectory());
-  sql->addMigrations(std::string(kDatabaseAddress), std::move(migrations));
-  builder.plugin(std::move(sql));
-
-  builder.setup([](App& app) { create_tray(app); });
+  ShellBuilder builder = applicationShell(paths, address);
 
   AppContext context = buildContextOnThread(buildApplicationContext);
 

@@ -7,19 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "native/application_shell.h"
 #include "native/bridge/json.h"
-#include "native/migration_list.h"
 #include "native/platform/headless_window_shell.h"
 #include "native/services/deep_link/deep_link_service.h"
-#include "native/services/dialog/dialog_service.h"
-#include "native/services/notification/notification_service.h"
-#include "native/services/opener/opener_service.h"
-#include "native/services/process/process_service.h"
-#include "native/services/shell_open/shell_open_service.h"
-#include "native/services/sql/sql_plugin.h"
-#include "native/services/updater/updater_service.h"
-#include "native/shell/shell_builder.h"
-#include "native/tray.h"
 #include "src/lib/async/virtual_clock.h"
 #include "tests/support/temp_directory.h"
 
@@ -28,20 +19,9 @@ namespace kovra::native::testing {
 class HeadlessApp {
  public:
   HeadlessApp() {
-    ShellBuilder builder = ShellBuilder::withDefaults();
-    builder.plugin(std::make_unique<services::DeepLinkService>(socketPath(), std::nullopt));
-    builder.plugin(std::make_unique<services::OpenerService>(true));
-    builder.plugin(std::make_unique<services::NotificationService>());
-    builder.plugin(std::make_unique<services::ShellOpenService>());
-    builder.plugin(std::make_unique<services::DialogService>());
-    builder.plugin(std::make_unique<services::UpdaterService>());
-    builder.plugin(std::make_unique<services::ProcessService>());
-    auto sql = std::make_unique<services::SqlPlugin>(configDirectory());
-    sql->addMigrations("sqlite:vantelo.db", migrationList());
-    builder.plugin(std::move(sql));
-    builder.setup([](App& app) { create_tray(app); });
-    builder.localStorage(
-        std::make_unique<LocalStorage>(directory_.path() / "local-storage" / "kovra_app.json"));
+    ShellBuilder builder = applicationShell(
+        ApplicationPaths{.configDirectory = configDirectory(), .deepLinkSocket = socketPath()},
+        std::nullopt);
     app = builder.start(buildApplicationContext(), shell);
   }
 

@@ -1,0 +1,114 @@
+// The tray's navigation items against a real page in a real window: the
+// shell runs in this process on GTK, under a private X display.
+
+#include <cairo.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "native/application_shell.h"
+#include "native/platform/gtk_window_shell.h"
+#include "native/tray.h"
+#include "tests/support/temp_directory.h"
+#include "tests/support/xvfb_display.h"
+#include "ui/interface_registry.h"
+#include "ui/route_view.h"
+
+namespace kovra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the loop until `done` holds or `limit` passes; returns `done()`.
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(2000);
+  }
+  return done();
+}
+
+void runLoopFor(std::chrono::milliseconds duration) {
+  runLoopUntil([] { return false; }, duration);
+}
+
+class TrayNavigation : public ::testing::Test {
+ protected:
+  TrayNavigation() {
+    testing::allowUnsandboxedWebProcessForRoot();
+    std::filesystem::create_directories(home_.path() / "run");
+    shell_ =
+        std::make_unique<native::platform::GtkWindowShell>("com.brindlework.tervala.kovra.test");
+    native::ShellBuilder builder =
+        native::applicationShell({.configDirectory = home_.path() / "config",
+                                  .deepLinkSocket = home_.path() / "run" / "deep-link.sock"},
+                                 std::nullopt);
+    builder.afterStart([this](native::App& app) {
+      interfaces_ = std::make_unique<ui::InterfaceRegistry>(
+          app, [](ui::Interface& window) { return std::make_unique<ui::RouteView>(window); });
+      interfaces_->onFirstPaint([this](const std::string& label) { painted_ = label == "main"; });
+    });
+    app_ = builder.start(native::buildApplicationContext(), *shell_);
+  }
+  ~TrayNavigation() override {
+    interfaces_.reset();
+    app_.reset();
+    shell_.reset();
+  }
+
+  ui::Interface* mainInterface() { return interfaces_->find("main"); }
+
+  // The main window's pixels, compared as raw bytes.
+  std::string snapshot(const std::string& name) {
+    const auto file = home_.path() / name;
+    std::optional<bool> written;
+    shell_->snapshotWindow("main", file.string(), [&](bool ok) { written = ok; });
+    if (!runLoopUntil([&] { return written.has_value(); }, 20s) || !*written)
+      return {};
+    cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
+    const auto size = static_cast<std::size_t>(cairo_image_surface_get_stride(image) *
+                                               cairo_image_surface_get_height(image));
+    std::string bytes(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)), size);
+    cairo_surface_destroy(image);
+    return bytes;
+  }
+
+  testing::XvfbDisplay display_;
+  testing::TempDirectory home_;
+  std::unique_ptr<native::platform::GtkWindowShell> shell_;
+  std::unique_ptr<ui::InterfaceRegistry> interfaces_;
+  std::unique_ptr<native::App> app_;
+  bool painted_ = false;
+};
+
+TEST_F(TrayNavigation, ClientsMovesTheMainWindowThroughTheHookAndDoesNothingWithoutIt) {
+  ASSERT_TRUE(runLoopUntil([&] { return painted_; }, 60s)) << "the main window never rendered";
+  ASSERT_EQ(mainInterface()->route(), "/");
+
+  native::handleTrayMenuEvent(*app_, "clients");
+  ASSERT_TRUE(runLoopUntil([&] { return mainInterface()->route() == "/clients"; }, 20s));
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        return mainInterface()->lastTree()->findById("route-path")->textContent() == "/clients";
+      },
+      5s));
+
+  // As on the sign-in screen: no hook. The tray's script then fails inside
+  // the page, and nothing visible changes.
+  mainInterface()->setNavigationHook(false);
+  runLoopFor(500ms);
+  const std::string before = snapshot("before.png");
+  ASSERT_FALSE(before.empty());
+  native::handleTrayMenuEvent(*app_, "new_routine");
+  runLoopFor(1500ms);
+  EXPECT_EQ(mainInterface()->route(), "/clients");
+  EXPECT_TRUE(shell_->hasWindow("main"));
+  EXPECT_EQ(snapshot("after.png"), before);
+}
+
+}  // namespace
+}  // namespace kovra
