@@ -184,6 +184,37 @@ TEST_F(BridgeTest, ListenersReceiveDeepLinksAsEvents) {
   EXPECT_EQ(event["payload"][0], "com.brindlework.tervala.kovra.desktop://auth/callback?code=1");
 }
 
+TEST_F(BridgeTest, SetThemeAppliesToTheCallingWindowAndNullFollowsTheSystem) {
+  openWindow("client-1");
+  ASSERT_TRUE(app_.call("client-1", "plugin:window|set_theme", {{"theme", "dark"}}).ok);
+  EXPECT_EQ(app_.shell.window("client-1")->theme, platform::WindowTheme::Dark);
+  EXPECT_EQ(app_.shell.window("main")->theme, platform::WindowTheme::System);
+  ASSERT_TRUE(app_.call("client-1", "plugin:window|set_theme", {{"theme", nullptr}}).ok);
+  EXPECT_EQ(app_.shell.window("client-1")->theme, platform::WindowTheme::System);
+  EXPECT_FALSE(app_.call("client-1", "plugin:window|set_theme", {{"theme", "sepia"}}).ok);
+}
+
+TEST_F(BridgeTest, NotificationsAreShownAndTheirFailuresReported) {
+  EXPECT_EQ(app_.call("main", "plugin:notification|is_permission_granted").payload, "true");
+  EXPECT_EQ(app_.call("main", "plugin:notification|request_permission").payload, R"("granted")");
+  ASSERT_TRUE(app_.call("main", "plugin:notification|notify",
+                        {{"title", "Workout finished"}, {"body", "Ann finished day 2"}})
+                  .ok);
+  ASSERT_EQ(app_.shell.notifications().size(), 1u);
+  EXPECT_EQ(app_.shell.notifications()[0].second, "Ann finished day 2");
+  app_.shell.failDesktopCalls(true);
+  EXPECT_FALSE(app_.call("main", "plugin:notification|notify", {{"title", "x"}}).ok);
+}
+
+TEST_F(BridgeTest, DialogsAnswerWhatTheUserChose) {
+  app_.shell.answerDialogsWith(true, std::vector<std::string>{"/home/coach/ann.xlsx"});
+  EXPECT_EQ(app_.call("main", "plugin:dialog|message", {{"message", "Delete?"}}).payload, "true");
+  EXPECT_EQ(app_.call("main", "plugin:dialog|save", {{"defaultPath", "ann.xlsx"}}).payload,
+            R"("/home/coach/ann.xlsx")");
+  app_.shell.answerDialogsWith(false, std::nullopt);
+  EXPECT_EQ(app_.call("main", "plugin:dialog|open").payload, "null");
+}
+
 TEST_F(BridgeTest, IdentifierIsTheBundleIdentifier) {
   auto reply = app_.call("routine-x", "plugin:app|identifier");
   EXPECT_FALSE(reply.ok);  // no such window

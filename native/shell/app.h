@@ -44,6 +44,14 @@ class App {
     return nullptr;
   }
 
+  // The registered services' names, in registration order.
+  std::vector<std::string> serviceNames() const {
+    std::vector<std::string> names;
+    for (const auto& service : services_)
+      names.emplace_back(service->name());
+    return names;
+  }
+
   // Hands the interface channel to `host` (which must outlive the app's windows).
   void setInterfaceHost(bridge::InterfaceHost* host);
 

@@ -1,5 +1,5 @@
-// The tray's navigation items against a real page in a real window: the
-// shell runs in this process on GTK, under a private X display.
+// The shell in this process on GTK, with real pages in real windows under a
+// private X display: the page client, the bridge and the tray together.
 
 #include <cairo.h>
 #include <glib.h>
@@ -36,9 +36,9 @@ void runLoopFor(std::chrono::milliseconds duration) {
   runLoopUntil([] { return false; }, duration);
 }
 
-class TrayNavigation : public ::testing::Test {
+class RealWindow : public ::testing::Test {
  protected:
-  TrayNavigation() {
+  RealWindow() {
     testing::allowUnsandboxedWebProcessForRoot();
     std::filesystem::create_directories(home_.path() / "run");
     shell_ =
@@ -54,7 +54,7 @@ class TrayNavigation : public ::testing::Test {
     });
     app_ = builder.start(native::buildApplicationContext(), *shell_);
   }
-  ~TrayNavigation() override {
+  ~RealWindow() override {
     interfaces_.reset();
     app_.reset();
     shell_.reset();
@@ -85,7 +85,7 @@ class TrayNavigation : public ::testing::Test {
   bool painted_ = false;
 };
 
-TEST_F(TrayNavigation, ClientsMovesTheMainWindowThroughTheHookAndDoesNothingWithoutIt) {
+TEST_F(RealWindow, TrayClientsMovesTheMainWindowThroughTheHookAndDoesNothingWithoutIt) {
   ASSERT_TRUE(runLoopUntil([&] { return painted_; }, 60s)) << "the main window never rendered";
   ASSERT_EQ(mainInterface()->route(), "/");
 
@@ -108,6 +108,32 @@ TEST_F(TrayNavigation, ClientsMovesTheMainWindowThroughTheHookAndDoesNothingWith
   EXPECT_EQ(mainInterface()->route(), "/clients");
   EXPECT_TRUE(shell_->hasWindow("main"));
   EXPECT_EQ(snapshot("after.png"), before);
+}
+
+TEST_F(RealWindow, ClicksReachTheInterfaceAndHistoryFollowsTheRoute) {
+  ASSERT_TRUE(runLoopUntil([&] { return painted_; }, 60s)) << "the main window never rendered";
+  // The user clicks "New Routine": the page forwards the click, the
+  // interface navigates, and the page pushes a history entry.
+  shell_->evaluateScript("main", "document.getElementById('link-new-routine').click()");
+  ASSERT_TRUE(runLoopUntil([&] { return mainInterface()->route() == "/routines/new"; }, 20s));
+  // Going back in the page brings the route back through the history.
+  shell_->evaluateScript("main", "history.back()");
+  EXPECT_TRUE(runLoopUntil([&] { return mainInterface()->route() == "/"; }, 20s));
+}
+
+TEST_F(RealWindow, AWindowOpenedAtARouteLoadsTheEntryPageAndShowsThatRoute) {
+  ASSERT_TRUE(runLoopUntil([&] { return painted_; }, 60s));
+  native::NativeFacade& native = mainInterface()->native();
+  native.createWebviewWindow({.label = "routine-new",
+                              .url = "/routines/new",
+                              .title = "New Routine",
+                              .width = 1000,
+                              .height = 700,
+                              .resizable = true,
+                              .center = true});
+  ASSERT_TRUE(runLoopUntil([&] { return interfaces_->find("routine-new") != nullptr; }, 30s));
+  EXPECT_EQ(interfaces_->find("routine-new")->route(), "/routines/new");
+  EXPECT_EQ(native.getAllWindows(), (std::vector<std::string>{"main", "routine-new"}));
 }
 
 }  // namespace
