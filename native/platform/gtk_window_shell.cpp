@@ -38,8 +38,15 @@ bool servedFromAppOrigin(WebKitWebView* view) {
 void answerAppScheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Impl*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  AssetResponse answer = shell->assetHandler ? shell->assetHandler(path ? path : "/")
-                                             : AssetResponse{"text/plain", ""};
+  AssetResponse answer{"text/plain", ""};
+  try {
+    if (shell->assetHandler)
+      answer = shell->assetHandler(path ? path : "/");
+  } catch (const std::exception& failure) {
+    glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, failure.what()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
   const auto size = static_cast<gint64>(answer.body.size());
   glib::GBytesPtr bytes(g_bytes_new(answer.body.data(), answer.body.size()));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
@@ -100,8 +107,12 @@ gboolean receiveBridgeMessage(WebKitUserContentManager*, JSCValue* value,
     answer.reject("no bridge");
     return TRUE;
   }
-  shell->bridgeHandler(BridgeMessage{window->label, servedFromAppOrigin(window->view), body},
-                       std::move(answer));
+  try {
+    shell->bridgeHandler(BridgeMessage{window->label, servedFromAppOrigin(window->view), body},
+                         answer);
+  } catch (const std::exception& failure) {
+    answer.reject(failure.what());
+  }
   return TRUE;
 }
 
@@ -148,6 +159,8 @@ Impl::Window* Impl::find(std::string_view label) const {
 
 void Impl::forget(Window* window) {
   const std::string label = window->label;
+  // The content manager may outlive the window for a moment; it must not call back into it.
+  g_signal_handlers_disconnect_by_data(window->content, window);
   std::erase_if(windows, [window](const auto& candidate) { return candidate.get() == window; });
   if (closedHandler)
     closedHandler(label);
@@ -212,6 +225,7 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
   window->label = options.label;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  window->content = content;
   for (const auto& script : impl_->injectedScripts) {
     WebKitUserScript* userScript =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

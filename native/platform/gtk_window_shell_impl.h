@@ -20,6 +20,7 @@ struct GtkWindowShell::Impl {
     std::string label;
     GtkWidget* window = nullptr;  // owned by GTK until destroyed
     WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;  // owned by the view
     bool minimized = false;
     WindowTheme theme = WindowTheme::System;
   };

@@ -40,6 +40,9 @@ class RealWindow : public ::testing::Test {
  protected:
   RealWindow() {
     testing::allowUnsandboxedWebProcessForRoot();
+    // WebKit's caches and data stay in this test's own home.
+    setenv("XDG_CACHE_HOME", (home_.path() / "cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
     std::filesystem::create_directories(home_.path() / "run");
     shell_ =
         std::make_unique<native::platform::GtkWindowShell>("com.brindlework.tervala.kovra.test");

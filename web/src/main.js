@@ -24,7 +24,7 @@ function prefersDark() {
 
 // Morphing -----------------------------------------------------------------
 
-function isRegionSlot(node) {
+function isRegionElement(node) {
   return node.nodeType === Node.ELEMENT_NODE && node.hasAttribute(p.ATTR_REGION);
 }
 
@@ -37,7 +37,7 @@ const morphOptions = {
       // Subtrees the page owns are left alone.
       if (oldNode.hasAttribute(p.ATTR_CLIENT_OWNED)) return false;
       // A nested region arrives in its own patch; its parent only places it.
-      if (isRegionSlot(oldNode) && isRegionSlot(newNode) && oldNode !== morphTarget) return false;
+      if (isRegionElement(oldNode) && isRegionElement(newNode) && oldNode !== morphTarget) return false;
       return true;
     },
   },
