@@ -1,6 +1,5 @@
 #include "native/local_storage/local_storage.h"
 
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
