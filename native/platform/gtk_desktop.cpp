@@ -40,6 +40,12 @@ struct DialogState {
   Done done;
 };
 
+// A file chooser kept alive until it answers.
+struct FileDialogState {
+  glib::GObjectPtr<GtkFileChooserNative> dialog;
+  std::function<void(std::optional<std::vector<std::string>>)> done;
+};
+
 void messageAnswered(GtkDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogState<std::function<void(bool)>>> state(
       static_cast<DialogState<std::function<void(bool)>>*>(data));
@@ -50,18 +56,15 @@ void messageAnswered(GtkDialog* dialog, gint response, gpointer data) {
 using PathsDone = std::function<void(std::optional<std::vector<std::string>>)>;
 
 void fileChosen(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogState<PathsDone>> state(static_cast<DialogState<PathsDone>*>(data));
+  std::unique_ptr<FileDialogState> state(static_cast<FileDialogState*>(data));
   std::optional<std::vector<std::string>> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
     paths.emplace();
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    for (GSList* item = files; item; item = item->next) {
-      paths->emplace_back(static_cast<char*>(item->data));
-      g_free(item->data);
-    }
+    for (GSList* item = files; item; item = item->next)
+      paths->emplace_back(glib::GCharPtr(static_cast<char*>(item->data)).get());
     g_slist_free(files);
   }
-  g_object_unref(dialog);
   state->done(std::move(paths));
 }
 
@@ -107,8 +110,11 @@ void GtkWindowShell::showFileDialog(const FileDialogOptions& options, PathsDone 
   GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(options.title.c_str(), activeWindow(), action, nullptr, nullptr);
+  auto state = std::make_unique<FileDialogState>();
+  state->dialog = glib::GObjectPtr<GtkFileChooserNative>::adopt(
+      gtk_file_chooser_native_new(options.title.c_str(), activeWindow(), action, nullptr, nullptr));
+  state->done = std::move(done);
+  GtkFileChooserNative* dialog = state->dialog.get();
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, !saving && options.multiple);
   if (saving) {
@@ -126,7 +132,7 @@ void GtkWindowShell::showFileDialog(const FileDialogOptions& options, PathsDone 
       gtk_file_filter_add_pattern(fileFilter, ("*." + extension).c_str());
     gtk_file_chooser_add_filter(chooser, fileFilter);
   }
-  auto state = std::make_unique<DialogState<PathsDone>>(std::move(done));
+  // GTK hands the state back in fileChosen, which frees it with the dialog.
   g_signal_connect(dialog, "response", G_CALLBACK(fileChosen), state.release());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }

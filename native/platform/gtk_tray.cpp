@@ -16,14 +16,12 @@ namespace kovra::native::platform {
 
 struct GtkWindowShell::Impl::Tray {
   TrayOptions options;
-  AppIndicator* indicator = nullptr;
+  glib::GObjectPtr<AppIndicator> indicator;
   GtkWidget* menu = nullptr;
   std::vector<std::unique_ptr<std::string>> itemIds;
   std::filesystem::path iconDirectory;
 
   ~Tray() {
-    if (indicator)
-      g_object_unref(indicator);
     std::error_code ignored;
     if (!iconDirectory.empty())
       std::filesystem::remove_all(iconDirectory, ignored);
@@ -95,13 +93,13 @@ void GtkWindowShell::createTray(TrayOptions options) {
   gtk_widget_show_all(tray->menu);
 
   const std::string directory = tray->iconDirectory.string();
-  tray->indicator =
+  tray->indicator = glib::GObjectPtr<AppIndicator>::adopt(
       app_indicator_new_with_path(impl_->applicationId.c_str(), "kovra-tray",
-                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, directory.c_str());
+                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, directory.c_str()));
   if (!tray->indicator)
     throw PlatformError("cannot create the tray icon");
-  app_indicator_set_menu(tray->indicator, GTK_MENU(tray->menu));
-  app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_ACTIVE);
+  app_indicator_set_menu(tray->indicator.get(), GTK_MENU(tray->menu));
+  app_indicator_set_status(tray->indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
   impl_->tray = std::move(tray);
 }
 

@@ -224,7 +224,9 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
   window->shell = impl_.get();
   window->label = options.label;
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto ownedContent =
+      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = ownedContent.get();
   window->content = content;
   for (const auto& script : impl_->injectedScripts) {
     WebKitUserScript* userScript =
@@ -243,7 +245,6 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
   window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                               webkit_web_context_get_default(),
                                               "user-content-manager", content, nullptr));
-  g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   g_signal_connect(window->view, "create", G_CALLBACK(openNewContextWithSystem), nullptr);

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "src/lib/glib/glib_ptr.h"
+
 namespace kovra::native::platform {
 namespace {
 
@@ -16,11 +18,11 @@ bool runStaticPageProbe(const std::string& html) {
   if (!gtk_init_check(nullptr, nullptr))
     return false;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, "probe");
-  g_signal_connect(content, "script-message-received::probe", G_CALLBACK(pagePainted), loop);
-  GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
-  g_object_unref(content);
+  auto content =
+      glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler(content.get(), "probe");
+  g_signal_connect(content.get(), "script-message-received::probe", G_CALLBACK(pagePainted), loop);
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(content.get());
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_container_add(GTK_CONTAINER(window), view);
