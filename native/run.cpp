@@ -9,6 +9,7 @@
 #include "native/identity.h"
 #include "native/platform/gtk_window_shell.h"
 #include "native/services/deep_link/deep_link_service.h"
+#include "native/services/process/process_service.h"
 #include "native/shell/context_thread.h"
 #include "native/shell/shell_builder.h"
 #include "src/lib/async/timer.h"
@@ -89,10 +90,18 @@ int run() {
     return 101;
   }
   const int status = shell->run();
+  const auto* process = app->service<services::ProcessService>();
+  const bool restart = process && process->restartRequested();
   // The interfaces go before the app they use.
   firstPaintLimit.stop();
   interfaces.reset();
   app.reset();
+  shell.reset();
+  if (restart) {
+    services::restartProcess();
+    std::fprintf(stderr, "could not restart Tervala Kovra\n");
+    return 1;
+  }
   return status;
 }
 

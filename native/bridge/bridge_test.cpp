@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/services/event/event_hub.h"
+#include "native/services/process/process_service.h"
 #include "native/services/updater/updater_service.h"
 #include "native/shell/headless_app_test_fixture.h"
 
@@ -213,6 +214,14 @@ TEST_F(BridgeTest, DialogsAnswerWhatTheUserChose) {
             R"("/home/coach/ann.xlsx")");
   app_.shell.answerDialogsWith(false, std::nullopt);
   EXPECT_EQ(app_.call("main", "plugin:dialog|open").payload, "null");
+}
+
+TEST_F(BridgeTest, RestartEndsTheLoopAndAsksForANewStart) {
+  EXPECT_FALSE(app_.call("client-9", "plugin:process|restart").ok);  // no such window
+  EXPECT_FALSE(app_.shell.quitStatus().has_value());
+  ASSERT_TRUE(app_.call("main", "plugin:process|restart").ok);
+  EXPECT_EQ(app_.shell.quitStatus(), 0);
+  EXPECT_TRUE(app_.app->service<services::ProcessService>()->restartRequested());
 }
 
 TEST_F(BridgeTest, IdentifierIsTheBundleIdentifier) {

@@ -1,10 +1,9 @@
 #include "native/services/process/process_service.h"
 
-#include <glib.h>
+#include <unistd.h>
 
 #include "native/bridge/bridge_error.h"
 #include "native/command_line.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::services {
 
@@ -16,20 +15,19 @@ void ProcessService::exit(int status) {
 }
 
 void ProcessService::restart() {
+  restartRequested_ = true;
+  exit(0);
+}
+
+void restartProcess() {
   std::vector<std::string> arguments = processArguments();
   if (arguments.empty())
-    throw bridge::BridgeError("cannot tell how this program was started");
-  arguments.front() = "/proc/self/exe";
+    return;
   std::vector<char*> argv;
   for (auto& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
-  glib::ErrorOut error;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                     error.out())) {
-    throw bridge::BridgeError("cannot restart: " + error.message());
-  }
-  exit(0);
+  execv("/proc/self/exe", argv.data());
 }
 
 void ProcessService::registerCommands(bridge::CommandTable& commands) {

@@ -12,9 +12,18 @@ class ProcessService final : public Service {
   void registerCommands(bridge::CommandTable& commands) override;
 
   void exit(int status);
-  // Starts this program anew with the arguments it was started with, then
-  // ends this process. Throws BridgeError when the new process cannot start.
+  // Ends the event loop and asks for this program to be started anew with the
+  // arguments it was started with, once everything has shut down (so the new
+  // process finds the deep-link socket and the database free).
   void restart();
+  bool restartRequested() const { return restartRequested_; }
+
+ private:
+  bool restartRequested_ = false;
 };
+
+// Replaces this process with a new start of the same program and arguments.
+// Returns only when that fails.
+void restartProcess();
 
 }  // namespace kovra::native::services
