@@ -12,6 +12,7 @@
 #include "native/application_shell.h"
 #include "native/platform/gtk_window_shell.h"
 #include "native/tray.h"
+#include "src/lib/async/detached.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/interface_registry.h"
@@ -122,6 +123,13 @@ TEST_F(RealWindow, ClicksReachTheInterfaceAndHistoryFollowsTheRoute) {
   // Going back in the page brings the route back through the history.
   shell_->evaluateScript("main", "history.back()");
   EXPECT_TRUE(runLoopUntil([&] { return mainInterface()->route() == "/"; }, 20s));
+}
+
+TEST_F(RealWindow, ThePageCopiesTextForTheInterfaceAndSaysWhetherItCould) {
+  ASSERT_TRUE(runLoopUntil([&] { return painted_; }, 60s));
+  async::Promise<bool> copied = async::share(mainInterface()->copyToClipboard("Squat 5x5"));
+  ASSERT_TRUE(runLoopUntil([&] { return copied.settled(); }, 20s));
+  EXPECT_TRUE(copied.result());
 }
 
 TEST_F(RealWindow, AWindowOpenedAtARouteLoadsTheEntryPageAndShowsThatRoute) {
