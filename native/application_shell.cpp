@@ -1,0 +1,48 @@
+#include "native/application_shell.h"
+
+#include "native/app_directories.h"
+#include "native/identity.h"
+#include "native/migration_list.h"
+#include "native/services/deep_link/deep_link_service.h"
+#include "native/services/dialog/dialog_service.h"
+#include "native/services/notification/notification_service.h"
+#include "native/services/opener/opener_service.h"
+#include "native/services/process/process_service.h"
+#include "native/services/shell_open/shell_open_service.h"
+#include "native/services/sql/sql_plugin.h"
+#include "native/services/updater/updater_service.h"
+#include "native/tray.h"
+
+namespace kovra::native {
+
+ApplicationPaths userApplicationPaths() {
+  return ApplicationPaths{
+      .configDirectory = applicationConfigDirectory(),
+      .deepLinkSocket = services::DeepLinkService::defaultSocketPath(),
+  };
+}
+
+ShellBuilder applicationShell(const ApplicationPaths& paths,
+                              std::optional<std::string> deepLinkAddress) {
+  auto migrations = migrationList();
+
+  ShellBuilder builder = ShellBuilder::withDefaults();
+  builder.plugin(std::make_unique<services::DeepLinkService>(paths.deepLinkSocket,
+                                                             std::move(deepLinkAddress)));
+  builder.plugin(std::make_unique<services::OpenerService>(/*linkClickScript=*/true));
+  builder.plugin(std::make_unique<services::NotificationService>());
+  builder.plugin(std::make_unique<services::ShellOpenService>());
+  builder.plugin(std::make_unique<services::DialogService>());
+  builder.plugin(std::make_unique<services::UpdaterService>());
+  builder.plugin(std::make_unique<services::ProcessService>());
+  auto sql = std::make_unique<services::SqlPlugin>(paths.configDirectory);
+  sql->addMigrations(std::string(kDatabaseAddress), std::move(migrations));
+  builder.plugin(std::move(sql));
+
+  builder.localStorage(std::make_unique<LocalStorage>(
+      LocalStorage::fileFor(paths.configDirectory / "local-storage", platform::kAppOrigin)));
+  builder.setup([](App& app) { create_tray(app); });
+  return builder;
+}
+
+}  // namespace kovra::native

@@ -1,0 +1,17 @@
+#pragma once
+
+// Scripts the shell's services inject into every page of every window.
+
+#include <string_view>
+
+namespace kovra::native::assets {
+
+enum class InjectedScript {
+  OpenerLinkClick,          // the opener's link-click handler
+  NotificationConstructor,  // the notification service's constructor replacement
+  ShellLinkClick,           // the shell-open service's link-click handler
+};
+
+std::string_view injectedScript(InjectedScript which);
+
+}  // namespace kovra::native::assets

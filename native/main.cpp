@@ -1,0 +1,5 @@
+#include "native/run.h"
+
+int main() {
+  return kovra::native::run();
+}

@@ -1,0 +1,37 @@
+#include "native/platform/static_page_probe.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "src/lib/glib/glib_ptr.h"
+
+namespace kovra::native::platform {
+namespace {
+
+void pagePainted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+}
+
+}  // namespace
+
+bool runStaticPageProbe(const std::string& html) {
+  if (!gtk_init_check(nullptr, nullptr))
+    return false;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto content =
+      glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler(content.get(), "probe");
+  g_signal_connect(content.get(), "script-message-received::probe", G_CALLBACK(pagePainted), loop);
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(content.get());
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), "about:blank");
+  gtk_widget_show_all(window);
+  g_main_loop_run(loop);
+  gtk_widget_destroy(window);
+  g_main_loop_unref(loop);
+  return true;
+}
+
+}  // namespace kovra::native::platform

@@ -1,0 +1,15 @@
+#pragma once
+
+// A bare WebKitGTK window that loads one static page and nothing else: the
+// baseline the start-up benchmark compares the application against.
+
+#include <string>
+
+namespace kovra::native::platform {
+
+// Shows `html` in a plain window and runs the loop until the page posts any
+// message to the handler "probe" (the page does so once it has painted).
+// Returns false when there is no display.
+bool runStaticPageProbe(const std::string& html);
+
+}  // namespace kovra::native::platform

@@ -1,0 +1,108 @@
+#include "native/run.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "native/application_shell.h"
+#include "native/command_line.h"
+#include "native/identity.h"
+#include "native/platform/gtk_window_shell.h"
+#include "native/services/deep_link/deep_link_service.h"
+#include "native/services/process/process_service.h"
+#include "native/shell/context_thread.h"
+#include "native/shell/shell_builder.h"
+#include "src/lib/async/timer.h"
+#include "src/lib/log/log.h"
+#include "ui/interface_registry.h"
+#include "ui/route_view.h"
+
+namespace kovra::native {
+namespace {
+
+// How long --screenshot waits for the first render before giving up.
+constexpr async::Milliseconds kScreenshotLimit{60'000};
+
+// Options for end-to-end tests, reviews and the start-up benchmark: write a
+// PNG of the main window once its page has painted, or report that moment.
+void attachFirstPaintOptions(App& app, ui::InterfaceRegistry& interfaces,
+                             const std::vector<std::string>& arguments, async::Timer& limit) {
+  const auto screenshot = screenshotArgument(arguments);
+  const bool reportFirstRender = hasFlag(arguments, "--report-first-render");
+  if (!screenshot && !reportFirstRender)
+    return;
+  interfaces.onFirstPaint([&app, screenshot, reportFirstRender](const std::string& label) {
+    if (label != "main")
+      return;
+    if (reportFirstRender) {
+      std::printf("first-render\n");
+      std::fflush(stdout);
+      app.exit(0);
+      return;
+    }
+    app.shell().snapshotWindow("main", *screenshot, [&app, file = *screenshot](bool written) {
+      if (!written)
+        std::fprintf(stderr, "could not write the screenshot %s\n", file.c_str());
+      app.exit(written ? 0 : 1);
+    });
+  });
+  limit.startOnce(kScreenshotLimit, [&app] {
+    std::fprintf(stderr, "the main window did not render in time\n");
+    app.exit(1);
+  });
+}
+
+}  // namespace
+
+int run() {
+  const std::vector<std::string> arguments = processArguments();
+  const ApplicationPaths paths = userApplicationPaths();
+  const auto address = deepLinkArgument(arguments, kBundleIdentifier);
+  // An address for a running instance goes to it; this process then ends.
+  if (address && services::DeepLinkService::handOver(paths.deepLinkSocket, *address))
+    return 0;
+
+  ShellBuilder builder = applicationShell(paths, address);
+
+  AppContext context = buildContextOnThread(buildApplicationContext);
+
+  std::unique_ptr<platform::GtkWindowShell> shell;
+  try {
+    shell = std::make_unique<platform::GtkWindowShell>(std::string(kBundleIdentifier));
+  } catch (const platform::PlatformError& failure) {
+    std::fprintf(stderr, "error while running the application: %s\n", failure.what());
+    return 101;
+  }
+
+  std::unique_ptr<ui::InterfaceRegistry> interfaces;
+  async::Timer firstPaintLimit;
+  builder.afterStart([&](App& app) {
+    interfaces = std::make_unique<ui::InterfaceRegistry>(
+        app, [](ui::Interface& window) { return std::make_unique<ui::RouteView>(window); });
+    attachFirstPaintOptions(app, *interfaces, arguments, firstPaintLimit);
+  });
+
+  std::unique_ptr<App> app;
+  try {
+    app = builder.start(std::move(context), *shell);
+  } catch (const StartupError& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 101;
+  }
+  const int status = shell->run();
+  const auto* process = app->service<services::ProcessService>();
+  const bool restart = process && process->restartRequested();
+  // The interfaces go before the app they use.
+  firstPaintLimit.stop();
+  interfaces.reset();
+  app.reset();
+  shell.reset();
+  if (restart) {
+    services::restartProcess();
+    std::fprintf(stderr, "could not restart Tervala Kovra\n");
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace kovra::native

@@ -1,0 +1,62 @@
+#include "native/services/deep_link/deep_link_service.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "native/shell/headless_app_test_fixture.h"
+
+namespace kovra::native::services {
+namespace {
+
+constexpr const char* kCallback = "com.brindlework.tervala.kovra.desktop://auth/callback?code=abc";
+
+class DeepLinkTest : public ::testing::Test {
+ protected:
+  // Runs the loop until `done` or the real-time limit passes.
+  template <class Done>
+  void pumpUntil(Done done) {
+    for (int turn = 0; turn < 200 && !done(); ++turn) {
+      g_main_context_iteration(nullptr, FALSE);
+      app_.clock.runOnce(true);
+    }
+  }
+  testing::HeadlessApp app_;
+};
+
+TEST_F(DeepLinkTest, AnAddressHandedOverReachesTheListenersOnce) {
+  ASSERT_TRUE(app_.app->service<DeepLinkService>()->listening());
+  std::vector<bridge::Json> received;
+  app_.app->events().listen("main", std::string(kDeepLinkEvent),
+                            [&](const bridge::Json& payload) { received.push_back(payload); });
+  ASSERT_TRUE(DeepLinkService::handOver(app_.socketPath(), kCallback));
+  pumpUntil([&] { return !received.empty(); });
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], bridge::Json::array({kCallback}));
+}
+
+TEST_F(DeepLinkTest, AnAddressThatArrivesBeforeAnyListenerIsKeptForTheFirstOne) {
+  app_.app->service<DeepLinkService>()->receive(kCallback);
+  std::vector<bridge::Json> received;
+  app_.app->events().listen("main", std::string(kDeepLinkEvent),
+                            [&](const bridge::Json& payload) { received.push_back(payload); });
+  ASSERT_EQ(received.size(), 1u);
+  app_.app->events().listen("main", std::string(kDeepLinkEvent),
+                            [&](const bridge::Json&) { ADD_FAILURE() << "delivered twice"; });
+}
+
+TEST_F(DeepLinkTest, AddressesOfAnotherSchemeAreDropped) {
+  std::vector<bridge::Json> received;
+  app_.app->events().listen("main", std::string(kDeepLinkEvent),
+                            [&](const bridge::Json& payload) { received.push_back(payload); });
+  app_.app->service<DeepLinkService>()->receive("https://evil.example/");
+  app_.app->service<DeepLinkService>()->receive("com.brindlework.tervala.kovra.desktopX:x");
+  EXPECT_TRUE(received.empty());
+}
+
+TEST(DeepLinkHandOver, FailsWhenNoInstanceListens) {
+  kovra::testing::TempDirectory directory;
+  EXPECT_FALSE(DeepLinkService::handOver(directory.path() / "none.sock", kCallback));
+}
+
+}  // namespace
+}  // namespace kovra::native::services

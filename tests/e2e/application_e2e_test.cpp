@@ -1,0 +1,159 @@
+// The real program under a private X display.
+
+#include <cairo.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "src/lib/glib/glib_ptr.h"
+#include "tests/support/temp_directory.h"
+#include "tests/support/xvfb_display.h"
+
+namespace kovra {
+namespace {
+
+struct Finished {
+  int exitStatus = -1;
+  std::string standardError;
+};
+
+constexpr const char* kCallback = "com.brindlework.tervala.kovra.desktop://auth/callback?code=42";
+
+// The program's command line and an environment with a private home.
+struct Invocation {
+  std::vector<std::string> argv;
+  std::vector<char*> rawArgv;
+  char** environment = nullptr;
+
+  Invocation(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
+    argv.push_back(KOVRA_APPLICATION);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (auto& argument : argv)
+      rawArgv.push_back(argument.data());
+    rawArgv.push_back(nullptr);
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    environment = g_get_environ();
+    environment = g_environ_setenv(environment, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
+    environment = g_environ_setenv(environment, "XDG_RUNTIME_DIR", (home / "run").c_str(), TRUE);
+    environment = g_environ_setenv(environment, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
+    environment = g_environ_setenv(environment, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+  }
+  ~Invocation() { g_strfreev(environment); }
+  Invocation(const Invocation&) = delete;
+  Invocation& operator=(const Invocation&) = delete;
+};
+
+// Runs the application with `arguments` and a private home until it ends.
+Finished runApplication(const std::vector<std::string>& arguments,
+                        const std::filesystem::path& home) {
+  Invocation invocation(arguments, home);
+  auto& rawArgv = invocation.rawArgv;
+  char** environment = invocation.environment;
+
+  Finished finished;
+  glib::GCharPtr standardError;
+  gchar* rawError = nullptr;
+  int waitStatus = 0;
+  glib::ErrorOut error;
+  const bool ran = g_spawn_sync(nullptr, rawArgv.data(), environment, G_SPAWN_STDOUT_TO_DEV_NULL,
+                                nullptr, nullptr, nullptr, &rawError, &waitStatus, error.out());
+  standardError.reset(rawError);
+  if (!ran) {
+    ADD_FAILURE() << "cannot start " << KOVRA_APPLICATION << ": " << error.message();
+    return finished;
+  }
+  finished.standardError = standardError ? standardError.get() : "";
+  if (WIFEXITED(waitStatus))
+    finished.exitStatus = WEXITSTATUS(waitStatus);
+  return finished;
+}
+
+TEST(Application, StartsRendersItsMainWindowAndWritesAScreenshot) {
+  testing::allowUnsandboxedWebProcessForRoot();
+  testing::XvfbDisplay display;
+  testing::TempDirectory home;
+  const auto screenshot = home.path() / "main.png";
+
+  const Finished finished = runApplication({"--screenshot", screenshot.string()}, home.path());
+  ASSERT_EQ(finished.exitStatus, 0) << finished.standardError;
+
+  cairo_surface_t* image = cairo_image_surface_create_from_png(screenshot.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(image), 1200);
+  EXPECT_EQ(cairo_image_surface_get_height(image), 800);
+  // Rendered content has more than one colour: the background and text at least.
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < cairo_image_surface_get_height(image); y += 4) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + y * stride);
+    for (int x = 0; x < cairo_image_surface_get_width(image); x += 4)
+      colours.insert(row[x]);
+  }
+  cairo_surface_destroy(image);
+  EXPECT_GT(colours.size(), 10u);
+}
+
+TEST(Application, WithoutADisplayStartUpFailsWithStatus101AndSaysWhy) {
+  testing::TempDirectory home;
+  const char* display = getenv("DISPLAY");
+  const std::string previous = display ? display : "";
+  unsetenv("DISPLAY");
+  const Finished finished = runApplication({}, home.path());
+  if (!previous.empty())
+    setenv("DISPLAY", previous.c_str(), 1);
+  EXPECT_EQ(finished.exitStatus, 101);
+  EXPECT_NE(
+      finished.standardError.find("error while running the application: cannot open a display"),
+      std::string::npos)
+      << finished.standardError;
+}
+
+TEST(Application, AnAddressGoesToTheRunningInstanceAndTheSecondProcessEnds) {
+  testing::allowUnsandboxedWebProcessForRoot();
+  testing::XvfbDisplay display;
+  testing::TempDirectory home;
+
+  Invocation first({}, home.path());
+  GPid running = 0;
+  ASSERT_TRUE(g_spawn_async(
+      nullptr, first.rawArgv.data(), first.environment,
+      static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                               G_SPAWN_STDERR_TO_DEV_NULL),
+      nullptr, nullptr, &running, nullptr));
+  const auto socket =
+      home.path() / "run" / "com.brindlework.tervala.kovra.desktop" / "deep-link.sock";
+  for (int waited = 0; waited < 600 && !std::filesystem::exists(socket); ++waited)
+    g_usleep(100'000);
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "the first instance never listened";
+
+  // The second process opens no window: it hands the address over and ends.
+  const Finished second = runApplication({kCallback}, home.path());
+  EXPECT_EQ(second.exitStatus, 0) << second.standardError;
+  int status = 0;
+  EXPECT_EQ(waitpid(running, &status, WNOHANG), 0) << "the first instance should still run";
+
+  kill(running, SIGTERM);
+  waitpid(running, &status, 0);
+  g_spawn_close_pid(running);
+}
+
+TEST(Application, WithNoInstanceRunningAnAddressStartsTheApplication) {
+  testing::allowUnsandboxedWebProcessForRoot();
+  testing::XvfbDisplay display;
+  testing::TempDirectory home;
+  const auto screenshot = home.path() / "main.png";
+  const Finished finished =
+      runApplication({kCallback, "--screenshot", screenshot.string()}, home.path());
+  EXPECT_EQ(finished.exitStatus, 0) << finished.standardError;
+  EXPECT_TRUE(std::filesystem::exists(screenshot));
+}
+
+}  // namespace
+}  // namespace kovra

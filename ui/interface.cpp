@@ -1,0 +1,186 @@
+#include "ui/interface.h"
+
+#include <glib.h>
+
+#include "native/bridge/bridge_error.h"
+#include "src/lib/async/scheduler.h"
+#include "src/lib/glib/glib_ptr.h"
+#include "src/lib/log/log.h"
+#include "ui/page_protocol.h"
+
+namespace kovra::ui {
+
+using json = native::bridge::Json;
+
+Interface::Interface(std::unique_ptr<native::NativeFacade> native, native::LocalStorage& storage,
+                     std::unique_ptr<PageChannel> page, PageEnvironment environment,
+                     const ViewFactory& makeView)
+    : native_(std::move(native)),
+      storage_(storage),
+      page_(std::move(page)),
+      environment_(std::move(environment)) {
+  view_ = makeView(*this);
+  invalidate();
+}
+
+Interface::~Interface() {
+  *alive_ = false;
+  // Nobody will answer these any more.
+  for (auto& [request, promise] : pendingResults_)
+    promise.resolve(false);
+}
+
+void Interface::invalidate() {
+  if (renderQueued_)
+    return;
+  renderQueued_ = true;
+  async::currentScheduler().post([this, alive = alive_] {
+    if (!*alive)
+      return;
+    renderQueued_ = false;
+    renderNow();
+  });
+}
+
+std::vector<RegionHtml> Interface::renderNow() {
+  Node root = h("div", {{"id", std::string(protocol::kRootRegion)}, {"class", "kovra-root"}});
+  root.append(view_->render());
+  root.asRegion();
+  std::vector<RegionHtml> changed = sentRegions_.changedSince(renderRegions(root));
+  lastTree_ = std::move(root);
+  ++renderCount_;
+  if (!changed.empty()) {
+    json regions = json::array();
+    for (const auto& region : changed)
+      regions.push_back({{"id", region.id}, {"html", region.html}});
+    send({{"type", protocol::kPatch}, {"regions", std::move(regions)}});
+  }
+  return changed;
+}
+
+json Interface::handlePageMessage(std::string_view command, const json& args) {
+  if (command == protocol::kEvent) {
+    view_->handleEvent(parseUiEvent(args));
+    invalidate();
+    return nullptr;
+  }
+  if (command == protocol::kNavigate) {
+    const std::string path = args.value("path", std::string());
+    if (path.empty() || path.front() != '/')
+      throw native::bridge::BridgeError("navigate needs an application path");
+    if (args.value("mode", std::string()) == "pop")
+      routeTo(path);
+    else
+      navigate(path, HistoryMode::Push);
+    return nullptr;
+  }
+  if (command == protocol::kEnvironment) {
+    if (args.contains("online") && args["online"].is_boolean())
+      environment_.online = args["online"].get<bool>();
+    if (args.contains("dark"))
+      environment_.systemPrefersDark =
+          args["dark"].is_boolean() ? std::optional<bool>(args["dark"].get<bool>()) : std::nullopt;
+    if (args.contains("visible") && args["visible"].is_boolean())
+      environment_.visible = args["visible"].get<bool>();
+    view_->environmentChanged();
+    invalidate();
+    return nullptr;
+  }
+  if (command == protocol::kRendered) {
+    if (!std::exchange(painted_, true) && firstPaint_)
+      firstPaint_();
+    return nullptr;
+  }
+  if (command == protocol::kResult) {
+    const std::int64_t request = args.value("request", std::int64_t{0});
+    auto found = pendingResults_.find(request);
+    if (found != pendingResults_.end()) {
+      async::Promise<bool> promise = found->second;
+      pendingResults_.erase(found);
+      promise.resolve(args.value("ok", false));
+    }
+    return nullptr;
+  }
+  if (command == protocol::kResync) {
+    std::vector<std::string> ids;
+    if (args.contains("regions") && args["regions"].is_array()) {
+      for (const auto& id : args["regions"]) {
+        if (id.is_string())
+          ids.push_back(id.get<std::string>());
+      }
+    }
+    sentRegions_.forget(ids);
+    invalidate();
+    return nullptr;
+  }
+  throw native::bridge::BridgeError("unknown interface command " + std::string(command));
+}
+
+void Interface::routeTo(std::string path) {
+  if (path == environment_.path)
+    return;
+  environment_.path = std::move(path);
+  view_->routeChanged(environment_.path);
+  invalidate();
+}
+
+void Interface::navigate(const std::string& path, HistoryMode mode) {
+  send({{"type", protocol::kHistory},
+        {"mode", mode == HistoryMode::Push ? "push" : "replace"},
+        {"path", path}});
+  routeTo(path);
+}
+
+void Interface::back() {
+  // The page goes back and reports the resulting path as a "pop".
+  send({{"type", protocol::kHistory}, {"mode", "back"}});
+}
+
+void Interface::setNavigationHook(bool installed) {
+  hookInstalled_ = installed;
+  send({{"type", protocol::kNavigationHook}, {"installed", installed}});
+}
+
+void Interface::applyDocumentTheme(bool dark) {
+  send({{"type", protocol::kTheme}, {"dark", dark}});
+}
+
+void Interface::focus(const std::string& elementId) {
+  send({{"type", protocol::kFocus}, {"id", elementId}});
+}
+
+void Interface::scrollIntoView(const std::string& elementId) {
+  send({{"type", protocol::kScrollIntoView}, {"id", elementId}});
+}
+
+async::Task<bool> Interface::copyToClipboard(std::string text) {
+  const std::int64_t request = nextRequest_++;
+  async::Promise<bool> copied;
+  pendingResults_.emplace(request, copied);
+  send({{"type", protocol::kClipboard}, {"request", request}, {"text", std::move(text)}});
+  co_return co_await copied;
+}
+
+void Interface::download(const std::string& fileName, const std::string& mimeType,
+                         std::string_view bytes) {
+  glib::GCharPtr encoded(
+      g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  send({{"type", protocol::kDownload},
+        {"name", fileName},
+        {"mime", mimeType},
+        {"base64", std::string(encoded.get())}});
+}
+
+void Interface::print(const std::string& html) {
+  send({{"type", protocol::kPrint}, {"html", html}});
+}
+
+void Interface::setLeavePrompt(bool enabled) {
+  send({{"type", protocol::kLeavePrompt}, {"enabled", enabled}});
+}
+
+void Interface::send(json message) {
+  page_->send(message);
+}
+
+}  // namespace kovra::ui

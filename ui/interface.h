@@ -1,0 +1,118 @@
+#pragma once
+
+// The interface core of one window. Created when the window's page connects;
+// it holds the window's state through its view, renders it into regions and
+// sends only the regions whose HTML changed, handles the events the page
+// forwards, and drives the page's generic behaviours (history, navigation
+// hook, theme marker, focus, clipboard, downloads, printing, leave prompt).
+//
+// Rendering: invalidate() asks for a render; at most one render runs per loop
+// turn, however many changes came before it. Single-threaded: loop thread only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/bridge/json.h"
+#include "native/facade/native_facade.h"
+#include "native/local_storage/local_storage.h"
+#include "src/lib/async/promise.h"
+#include "src/lib/async/task.h"
+#include "ui/regions.h"
+#include "ui/view.h"
+
+namespace kovra::ui {
+
+// Where an interface sends its messages: its window's page.
+class PageChannel {
+ public:
+  virtual ~PageChannel() = default;
+  virtual void send(const native::bridge::Json& message) = 0;
+};
+
+// What the page reported when it connected, and later changes of it.
+struct PageEnvironment {
+  std::string path = "/";
+  bool online = true;
+  std::optional<bool> systemPrefersDark;  // nothing: the page could not tell
+  bool visible = true;
+};
+
+enum class HistoryMode { Push, Replace };
+
+class Interface {
+ public:
+  using ViewFactory = std::function<std::unique_ptr<View>(Interface&)>;
+
+  Interface(std::unique_ptr<native::NativeFacade> native, native::LocalStorage& storage,
+            std::unique_ptr<PageChannel> page, PageEnvironment environment,
+            const ViewFactory& makeView);
+  ~Interface();
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  const std::string& windowLabel() const { return native_->windowLabel(); }
+  native::NativeFacade& native() { return *native_; }
+  native::LocalStorage& storage() { return storage_; }
+  View& view() { return *view_; }
+
+  // Asks for a render in this loop turn.
+  void invalidate();
+  // Renders now and sends what changed. Returns the regions sent.
+  std::vector<RegionHtml> renderNow();
+  // The tree last rendered (the root region), for tests.
+  const std::optional<Node>& lastTree() const { return lastTree_; }
+  std::size_t renderCount() const { return renderCount_; }
+
+  // A page message of the interface channel; returns the reply.
+  native::bridge::Json handlePageMessage(std::string_view command,
+                                         const native::bridge::Json& args);
+
+  // Routing: the path shown, with history mirrored to the page.
+  const std::string& route() const { return environment_.path; }
+  void navigate(const std::string& path, HistoryMode mode = HistoryMode::Push);
+  void back();
+
+  const PageEnvironment& environment() const { return environment_; }
+
+  // Page behaviours.
+  void setNavigationHook(bool installed);
+  bool navigationHookInstalled() const { return hookInstalled_; }
+  void applyDocumentTheme(bool dark);
+  void focus(const std::string& elementId);
+  void scrollIntoView(const std::string& elementId);
+  // Resolves with whether the page could copy.
+  async::Task<bool> copyToClipboard(std::string text);
+  void download(const std::string& fileName, const std::string& mimeType, std::string_view bytes);
+  void print(const std::string& html);
+  void setLeavePrompt(bool enabled);
+
+  // Called once, after the page has painted the first render.
+  void onFirstPaint(std::function<void()> callback) { firstPaint_ = std::move(callback); }
+
+ private:
+  void send(native::bridge::Json message);
+  void routeTo(std::string path);
+
+  std::unique_ptr<native::NativeFacade> native_;
+  native::LocalStorage& storage_;
+  std::unique_ptr<PageChannel> page_;
+  PageEnvironment environment_;
+  std::unique_ptr<View> view_;
+  RegionMemory sentRegions_;
+  std::optional<Node> lastTree_;
+  std::size_t renderCount_ = 0;
+  bool renderQueued_ = false;
+  bool hookInstalled_ = false;
+  bool painted_ = false;
+  std::function<void()> firstPaint_;
+  std::int64_t nextRequest_ = 1;
+  std::map<std::int64_t, async::Promise<bool>> pendingResults_;
+  // Lets queued renders notice that the interface is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kovra::ui

@@ -1,0 +1,227 @@
+// The page client. It holds no application logic: the window's interface
+// core renders HTML regions, this client morphs them into the page, forwards
+// the user's events, and carries out the few things only a page can do.
+import { Idiomorph } from 'idiomorph';
+import * as p from './protocol.js';
+import { hasBridge, invoke, onMessage } from './bridge.js';
+import { trapTab, closeTopmostModal, rememberFocus, settleFocusAfterPatch } from './modals.js';
+import { copyText, downloadFile, printDocument } from './page_services.js';
+
+const root = document.getElementById('app');
+let firstPatchSeen = false;
+
+function send(cmd, args) {
+  return invoke(cmd, args).catch((error) => console.error('[page]', cmd, error));
+}
+
+function currentPath() {
+  return window.location.pathname + window.location.search;
+}
+
+function prefersDark() {
+  return window.matchMedia ? window.matchMedia('(prefers-color-scheme: dark)').matches : null;
+}
+
+// Morphing -----------------------------------------------------------------
+
+function isRegionElement(node) {
+  return node.nodeType === Node.ELEMENT_NODE && node.hasAttribute(p.ATTR_REGION);
+}
+
+const morphOptions = {
+  morphStyle: 'outerHTML',
+  ignoreActiveValue: true,
+  callbacks: {
+    beforeNodeMorphed(oldNode, newNode) {
+      if (oldNode.nodeType !== Node.ELEMENT_NODE) return true;
+      // Subtrees the page owns are left alone.
+      if (oldNode.hasAttribute(p.ATTR_CLIENT_OWNED)) return false;
+      // A nested region arrives in its own patch; its parent only places it.
+      if (isRegionElement(oldNode) && isRegionElement(newNode) && oldNode !== morphTarget) return false;
+      return true;
+    },
+  },
+};
+let morphTarget = null;
+
+function applyRegion({ id, html }) {
+  const target = document.getElementById(id);
+  if (!target) {
+    // The first patch brings the root region; any other region lands in the
+    // slot its parent placed earlier in the same patch.
+    if (!root.firstElementChild) root.innerHTML = html;
+    return;
+  }
+  morphTarget = target;
+  try {
+    Idiomorph.morph(target, html, morphOptions);
+  } finally {
+    morphTarget = null;
+  }
+}
+
+onMessage(p.MSG_PATCH, ({ regions }) => {
+  for (const region of regions) applyRegion(region);
+  // A slot still empty lost its content (its parent was rebuilt): ask for it again.
+  const lost = [...root.querySelectorAll(`[${p.ATTR_REGION}="${p.REGION_SLOT}"]`)].map((el) => el.id);
+  if (lost.length) send(p.CMD_RESYNC, { regions: lost });
+  settleFocusAfterPatch(root);
+  if (!firstPatchSeen) {
+    firstPatchSeen = true;
+    // Report once the first frame with content has been painted.
+    requestAnimationFrame(() => requestAnimationFrame(() => send(p.CMD_RENDERED, {})));
+  }
+});
+
+// Events -------------------------------------------------------------------
+
+function closestWith(target, attribute) {
+  return target instanceof Element ? target.closest(`[${attribute}]`) : null;
+}
+
+function argsOf(element) {
+  const text = element.getAttribute(p.ATTR_ARGS);
+  if (!text) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+function forward(element, attribute, event, extra = {}) {
+  const action = element.getAttribute(attribute);
+  const target = event.target instanceof Element ? event.target : element;
+  send(p.CMD_EVENT, {
+    action,
+    args: argsOf(element),
+    targetId: element.id || null,
+    value: 'value' in target ? String(target.value) : null,
+    checked: 'checked' in target ? Boolean(target.checked) : null,
+    key: event.key ?? null,
+    modifiers: {
+      ctrl: Boolean(event.ctrlKey),
+      meta: Boolean(event.metaKey),
+      shift: Boolean(event.shiftKey),
+      alt: Boolean(event.altKey),
+    },
+    ...extra,
+  });
+}
+
+document.addEventListener('click', (event) => {
+  const element = closestWith(event.target, p.ATTR_ON_CLICK);
+  if (!element || element.disabled || element.getAttribute('aria-disabled') === 'true') return;
+  if (element.tagName === 'A') event.preventDefault();
+  forward(element, p.ATTR_ON_CLICK, event);
+});
+
+for (const [type, attribute] of [
+  ['input', p.ATTR_ON_INPUT],
+  ['change', p.ATTR_ON_CHANGE],
+]) {
+  document.addEventListener(type, (event) => {
+    const element = closestWith(event.target, attribute);
+    if (element) forward(element, attribute, event);
+  });
+}
+
+document.addEventListener('submit', (event) => {
+  const element = closestWith(event.target, p.ATTR_ON_SUBMIT);
+  if (!element) return;
+  event.preventDefault();
+  const fields = {};
+  for (const [name, value] of new FormData(element)) fields[name] = String(value);
+  forward(element, p.ATTR_ON_SUBMIT, event, { fields });
+});
+
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Tab' && trapTab(event)) return;
+  const element =
+    closestWith(event.target, p.ATTR_ON_KEYDOWN) ||
+    document.querySelector(`[${p.ATTR_ON_WINDOW_KEYDOWN}]`);
+  if (element) {
+    const attribute = element.hasAttribute(p.ATTR_ON_KEYDOWN)
+      ? p.ATTR_ON_KEYDOWN
+      : p.ATTR_ON_WINDOW_KEYDOWN;
+    forward(element, attribute, event, {
+      editable: event.target instanceof Element && event.target.matches(
+        'input, textarea, select, [contenteditable=""], [contenteditable="true"]'),
+    });
+  }
+  if (event.key === 'Escape' && !event.defaultPrevented) {
+    const action = closeTopmostModal();
+    if (action) {
+      event.preventDefault();
+      send(p.CMD_EVENT, { action, args: null, key: 'Escape' });
+    }
+  }
+});
+
+document.addEventListener('focusin', (event) => rememberFocus(event.target));
+
+// History, hook and environment ----------------------------------------------
+
+onMessage(p.MSG_HISTORY, ({ mode, path }) => {
+  if (mode === 'push') window.history.pushState(null, '', path);
+  else if (mode === 'replace') window.history.replaceState(null, '', path);
+  else if (mode === 'back') window.history.back();
+});
+
+window.addEventListener('popstate', () => send(p.CMD_NAVIGATE, { path: currentPath(), mode: 'pop' }));
+
+onMessage(p.MSG_NAVIGATION_HOOK, ({ installed }) => {
+  if (installed) {
+    window[p.NAVIGATION_HOOK] = (path) => {
+      send(p.CMD_NAVIGATE, { path: String(path), mode: 'push' });
+    };
+  } else {
+    delete window[p.NAVIGATION_HOOK];
+  }
+});
+
+onMessage(p.MSG_THEME, ({ dark }) => {
+  document.documentElement.classList.toggle('dark', Boolean(dark));
+});
+
+onMessage(p.MSG_FOCUS, ({ id }) => document.getElementById(id)?.focus());
+onMessage(p.MSG_SCROLL_INTO_VIEW, ({ id }) =>
+  document.getElementById(id)?.scrollIntoView({ block: 'nearest' }));
+
+let leavePrompt = false;
+onMessage(p.MSG_LEAVE_PROMPT, ({ enabled }) => {
+  leavePrompt = Boolean(enabled);
+});
+window.addEventListener('beforeunload', (event) => {
+  if (leavePrompt) event.preventDefault();
+});
+
+onMessage(p.MSG_CLIPBOARD, async ({ request, text }) => {
+  const ok = await copyText(text);
+  send(p.CMD_RESULT, { request, ok });
+});
+onMessage(p.MSG_DOWNLOAD, ({ name, mime, base64 }) => downloadFile(name, mime, base64));
+onMessage(p.MSG_PRINT, ({ html }) => printDocument(html));
+
+function reportEnvironment() {
+  send(p.CMD_ENVIRONMENT, {
+    online: navigator.onLine,
+    dark: prefersDark(),
+    visible: document.visibilityState === 'visible',
+  });
+}
+window.addEventListener('online', reportEnvironment);
+window.addEventListener('offline', reportEnvironment);
+document.addEventListener('visibilitychange', reportEnvironment);
+window.matchMedia?.('(prefers-color-scheme: dark)').addEventListener('change', reportEnvironment);
+
+// Start ----------------------------------------------------------------------
+
+if (hasBridge()) {
+  send(p.CMD_CONNECT, {
+    path: currentPath(),
+    online: navigator.onLine,
+    dark: prefersDark(),
+    visible: document.visibilityState === 'visible',
+  });
+}
