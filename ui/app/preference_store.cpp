@@ -1,0 +1,133 @@
+#include "ui/app/preference_store.h"
+
+#include "i18n/language.h"
+
+namespace kovra::ui {
+namespace {
+
+constexpr std::string_view kThemeKey = "vantelo-theme";
+constexpr std::string_view kLegacyDarkModeKey = "vantelo-dark-mode";
+
+std::optional<Theme> themeFromText(const std::optional<std::string>& text) {
+  if (text == "light")
+    return Theme::Light;
+  if (text == "dark")
+    return Theme::Dark;
+  if (text == "system")
+    return Theme::System;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* themeName(Theme theme) {
+  switch (theme) {
+    case Theme::Light:
+      return "light";
+    case Theme::Dark:
+      return "dark";
+    case Theme::System:
+      return "system";
+  }
+  return "dark";
+}
+
+Theme startupTheme(const native::LocalStorage& storage) {
+  if (auto stored = themeFromText(storage.getItem(kThemeKey)))
+    return *stored;
+  if (auto legacy = storage.getItem(kLegacyDarkModeKey)) {
+    return *legacy == "true" ? Theme::Dark : Theme::Light;
+  }
+  return Theme::Dark;
+}
+
+PreferenceStore::PreferenceStore(native::LocalStorage& storage, i18n::Translator& translator,
+                                 ThemeTarget target,
+                                 std::function<std::optional<bool>()> systemPrefersDark)
+    : storage_(storage),
+      translator_(translator),
+      target_(std::move(target)),
+      systemPrefersDark_(std::move(systemPrefersDark)),
+      language_(storage.getItem(i18n::kStoredLanguageKey).value_or("en")),
+      theme_(startupTheme(storage)) {
+  if (language_.empty())
+    language_ = "en";
+  followingSystem_ = theme_ == Theme::System;
+  darkMode_ = effectiveDark(theme_);
+  apply();
+}
+
+bool PreferenceStore::effectiveDark(Theme theme) const {
+  switch (theme) {
+    case Theme::Light:
+      return false;
+    case Theme::Dark:
+      return true;
+    case Theme::System:
+      break;
+  }
+  const auto prefersDark = systemPrefersDark_ ? systemPrefersDark_() : std::nullopt;
+  return prefersDark.value_or(true);
+}
+
+void PreferenceStore::apply() {
+  if (target_.applyDocument)
+    target_.applyDocument(darkMode_);
+  if (target_.applyWindow) {
+    try {
+      target_.applyWindow(theme_ == Theme::System ? std::nullopt : std::optional(darkMode_));
+    } catch (...) {
+      // The window keeps its appearance; the page is themed already.
+    }
+  }
+}
+
+void PreferenceStore::setLanguage(std::string language) {
+  translator_.setLanguage(language);
+  storage_.setItem(i18n::kStoredLanguageKey, language);
+  language_ = std::move(language);
+  notify();
+}
+
+void PreferenceStore::setTheme(Theme theme) {
+  storage_.setItem(kThemeKey, themeName(theme));
+  theme_ = theme;
+  darkMode_ = effectiveDark(theme);
+  followingSystem_ = theme == Theme::System;
+  apply();
+  notify();
+}
+
+void PreferenceStore::setDarkMode(bool dark) {
+  setTheme(dark ? Theme::Dark : Theme::Light);
+}
+
+void PreferenceStore::toggleDarkMode() {
+  setDarkMode(!darkMode_);
+}
+
+void PreferenceStore::systemSchemeChanged() {
+  if (!followingSystem_ || theme_ != Theme::System)
+    return;
+  const bool dark = effectiveDark(Theme::System);
+  if (dark == darkMode_)
+    return;
+  darkMode_ = dark;
+  if (target_.applyDocument)
+    target_.applyDocument(darkMode_);
+  notify();
+}
+
+std::function<void()> PreferenceStore::subscribe(Listener listener) {
+  const auto id = nextListener_++;
+  listeners_.emplace(id, std::move(listener));
+  return [this, id] { listeners_.erase(id); };
+}
+
+void PreferenceStore::notify() {
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners)
+    listener();
+}
+
+}  // namespace kovra::ui
