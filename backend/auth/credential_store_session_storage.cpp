@@ -38,9 +38,9 @@ class CredentialStoreSessionStorage final : public SessionStorage {
       secret_password_lookup(sessionSchema(), cancellable, done, data, "entry", kEntry, nullptr);
     };
     auto result = co_await async::GAsyncAwaiter(start);
-    glib::GErrorOut error;
+    glib::ErrorOut error;
     std::unique_ptr<gchar, SecretText> value(
-        secret_password_lookup_finish(result.get(), error.receive()));
+        secret_password_lookup_finish(result.get(), error.out()));
     if (error) {
       useFallback(error.message());
       co_return co_await fallback_->load();
@@ -59,8 +59,8 @@ class CredentialStoreSessionStorage final : public SessionStorage {
                             secret.c_str(), cancellable, done, data, "entry", kEntry, nullptr);
     };
     auto result = co_await async::GAsyncAwaiter(start);
-    glib::GErrorOut error;
-    secret_password_store_finish(result.get(), error.receive());
+    glib::ErrorOut error;
+    secret_password_store_finish(result.get(), error.out());
     if (error) {
       useFallback(error.message());
       co_await fallback_->save(std::move(value));
@@ -74,8 +74,8 @@ class CredentialStoreSessionStorage final : public SessionStorage {
       secret_password_clear(sessionSchema(), cancellable, done, data, "entry", kEntry, nullptr);
     };
     auto result = co_await async::GAsyncAwaiter(start);
-    glib::GErrorOut error;
-    secret_password_clear_finish(result.get(), error.receive());
+    glib::ErrorOut error;
+    secret_password_clear_finish(result.get(), error.out());
     if (error) {
       useFallback(error.message());
       co_await fallback_->clear();

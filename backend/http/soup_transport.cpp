@@ -3,7 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "src/lib/async/gio_awaiter.h"
-#include "src/lib/glib/gobject_ptr.h"
+#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::backend {
 
@@ -51,8 +51,8 @@ async::Task<HttpResponse> SoupTransport::send(HttpRequest request) {
   };
   auto result = co_await async::GAsyncAwaiter(start);
 
-  glib::GErrorOut error;
-  glib::GBytesPtr body(soup_session_send_and_read_finish(session, result.get(), error.receive()));
+  glib::ErrorOut error;
+  glib::GBytesPtr body(soup_session_send_and_read_finish(session, result.get(), error.out()));
   if (error)
     throw TransportError("fetch failed: " + error.message());
 

@@ -7,7 +7,7 @@
 #include "backend/http/json_body.h"
 #include "backend/http/url_encoding.h"
 #include "src/lib/async/timer.h"
-#include "src/lib/glib/gobject_ptr.h"
+#include "src/lib/glib/glib_ptr.h"
 #include "src/lib/log/log.h"
 
 namespace kovra::backend {
@@ -167,9 +167,9 @@ void RealtimeClient::ensureConnected() {
       connection.cancellable.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        glib::GErrorOut error;
+        glib::ErrorOut error;
         auto socket = glib::GObjectPtr<SoupWebsocketConnection>::adopt(
-            soup_session_websocket_connect_finish(SOUP_SESSION(source), result, error.receive()));
+            soup_session_websocket_connect_finish(SOUP_SESSION(source), result, error.out()));
         if (pending->alive.expired())
           return;
         Connection& connection = *pending->connection;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "src/lib/glib/gobject_ptr.h"
+#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::async {
 
@@ -52,7 +52,7 @@ class GAsyncAwaiter {
   static void finished(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<State>> holder(static_cast<std::shared_ptr<State>*>(data));
     State& state = **holder;
-    state.result = glib::GObjectPtr<GAsyncResult>::retain(result);
+    state.result = glib::GObjectPtr<GAsyncResult>::ref(result);
     if (auto awaiting = std::exchange(state.awaiting, {}))
       awaiting.resume();
   }

@@ -47,6 +47,8 @@ class GObjectPtr {
   T* get() const { return object_; }
   T* operator->() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
+  // Gives up ownership, for APIs that take a "transfer full" argument.
+  T* release() { return std::exchange(object_, nullptr); }
 
  private:
   T* object_ = nullptr;
@@ -79,7 +81,10 @@ class ErrorOut {
       g_error_free(raw_);
   }
   explicit operator bool() const { return raw_ != nullptr; }
-  std::string message() const { return raw_ ? raw_->message : ""; }
+  std::string message() const { return raw_ && raw_->message ? raw_->message : ""; }
+  bool matches(GQuark domain, int code) const {
+    return raw_ && g_error_matches(raw_, domain, code);
+  }
 
  private:
   GError* raw_ = nullptr;
