@@ -330,6 +330,11 @@ Task<std::optional<ErrorObject>> AuthClient::signUp(std::string email, std::stri
   auto answer = co_await Impl::call(self, "POST", "/signup", std::move(body), std::nullopt);
   if (!answer.ok())
     co_return answer.error;
+  // A server that confirms addresses at once answers with a session: keep it,
+  // so that the new account is signed in as the session listeners expect.
+  if (auto session = Session::fromJson(*answer.data, nowSeconds())) {
+    co_await Impl::saveSession(self, std::move(*session), AuthEvent::SignedIn);
+  }
   co_return std::nullopt;
 }
 

@@ -71,8 +71,8 @@ class AuthClient {
   [[nodiscard]] Subscription onAuthStateChange(Listener listener);
 
   async::Task<Result<Session>> signInWithPassword(std::string email, std::string password);
-  // Creates an account; `metadata` becomes the user metadata. The session of
-  // the answer is not kept.
+  // Creates an account; `metadata` becomes the user metadata. When the answer
+  // carries a session (addresses confirmed at once), it is kept and signs in.
   async::Task<std::optional<ErrorObject>> signUp(std::string email, std::string password,
                                                  nlohmann::json metadata);
   // The provider's authorisation address for a PKCE sign-in returning to

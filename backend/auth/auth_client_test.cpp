@@ -97,6 +97,25 @@ TEST_F(AuthClientTest, PasswordSignInStoresTheSessionWhichSurvivesARestart) {
   EXPECT_EQ(http_.requests.size(), sent);
 }
 
+TEST_F(AuthClientTest, SignUpSignsInOnlyWhenTheServerAnswersWithASession) {
+  http_.on("POST", "/auth/v1/signup",
+           FakeTransport::json(200, R"({"id":"u-2","email":"new@example.com"})"));
+  auto client = makeClient();
+  nlohmann::json metadata = {{"full_name", "New Coach"}, {"role", "trainer"}};
+  EXPECT_FALSE(run(client->signUp("new@example.com", "long-enough", metadata)).has_value());
+  EXPECT_FALSE(client->currentSession().has_value());
+  EXPECT_EQ(nlohmann::json::parse(*http_.requests.back().body)["data"], metadata);
+
+  http_.on("POST", "/auth/v1/signup",
+           FakeTransport::json(200, tokenAnswer("access-new", "refresh-new", 3600)));
+  std::vector<AuthEvent> events;
+  auto subscription = client->onAuthStateChange(
+      [&](AuthEvent event, const std::optional<Session>&) { events.push_back(event); });
+  EXPECT_FALSE(run(client->signUp("new@example.com", "long-enough", metadata)).has_value());
+  EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::SignedIn});
+  EXPECT_EQ(run(client->bearerToken()), "access-new");
+}
+
 TEST_F(AuthClientTest, RefusedCredentialsComeBackAsAnAuthApiError) {
   http_.on(
       "POST", "/auth/v1/token",
