@@ -252,7 +252,7 @@ async::Task<void> useAuthStore::signOut() {
 
   try {
     const auto refused = co_await services_.client.auth().signOut();
-    if (refused) {
+    if (refused && *alive) {
       log::warn("[auth] the backend sign-out failed: " + refused->message.value_or("") +
                 "; ending the session on this device only");
       // Left in place, the session would come back at the next start or refresh.
@@ -387,12 +387,15 @@ async::Task<void> useAuthStore::updateProfile(nlohmann::json patch) {
 }
 
 async::Task<void> useAuthStore::writeProfileToMirror(std::string userId, nlohmann::json columns) {
+  const auto alive = alive_;
   try {
     const auto& table = db::profiles();
     std::vector<db::Assignment> values = mirroredProfileColumns(columns);
     values.push_back(table.pendingSync(true));
     const db::Condition mine = db::eq(table.id, userId);
     co_await db::updateRows(services_.database, table, std::move(values), mine);
+    if (!*alive)
+      co_return;
     co_await db::markPendingSync(services_.database, std::string(table.name()), userId);
   } catch (...) {
     log::warn("[auth] writing the profile to the local mirror failed:", std::current_exception());

@@ -6,8 +6,8 @@
 // performs password sign-in, sign-up, sign-out, profile loads and updates and
 // the OAuth sign-in. Views read state() and re-render from subscribe().
 //
-// Loop thread only. Work still running when the store is destroyed stops
-// touching it at its next step.
+// Loop thread only. The services must outlive the store; work still running
+// when the store is destroyed stops touching it at its next step.
 
 #include <cstdint>
 #include <functional>
