@@ -462,6 +462,13 @@ Task<std::optional<ErrorObject>> AuthClient::signOut(SignOutScope scope) {
   co_return std::nullopt;
 }
 
+Task<void> AuthClient::discardSession() {
+  auto self = impl_;
+  co_await Impl::getSession(self);
+  if (self->session)
+    co_await Impl::removeSession(self);
+}
+
 Task<Result<Session>> AuthClient::refreshSession() {
   auto self = impl_;
   co_await Impl::getSession(self);

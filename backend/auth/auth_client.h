@@ -88,6 +88,9 @@ class AuthClient {
   async::Task<void> resetPasswordForEmail(std::string email);
   async::Task<std::optional<ErrorObject>> updateUser(nlohmann::json attributes);
   async::Task<std::optional<ErrorObject>> signOut(SignOutScope scope = SignOutScope::Global);
+  // Ends the session on this device without asking the server, for a sign-out
+  // the server could not be told of: the tokens are forgotten here at once.
+  async::Task<void> discardSession();
   // Refreshes the session now. Failures with a refusal end the session.
   async::Task<Result<Session>> refreshSession();
 

@@ -215,6 +215,24 @@ TEST_F(AuthClientTest, SignOutEndsEverySessionButKeepsItWhenTheServerCannotBeRea
   EXPECT_EQ(run(client->bearerToken()), "anon-key");
 }
 
+TEST_F(AuthClientTest, DiscardingTheSessionForgetsItHereWithoutAskingTheServer) {
+  http_.on("POST", "/auth/v1/token?grant_type=password",
+           FakeTransport::json(200, tokenAnswer("access-1", "refresh-1", 3600)));
+  auto client = makeClient();
+  (void)run(client->signInWithPassword("coach@example.com", "pw"));
+  std::vector<AuthEvent> events;
+  auto subscription = client->onAuthStateChange(
+      [&](AuthEvent event, const std::optional<Session>&) { events.push_back(event); });
+  const auto sent = http_.requests.size();
+
+  run(client->discardSession());
+  EXPECT_EQ(http_.requests.size(), sent);
+  EXPECT_FALSE(client->currentSession().has_value());
+  EXPECT_FALSE(stored_->has_value());
+  EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::SignedOut});
+  EXPECT_FALSE(run(makeClient()->getSession()).has_value());
+}
+
 TEST_F(AuthClientTest, PkceExchangeSendsTheVerifierWhoseChallengeWentOut) {
   http_.on("POST", "/auth/v1/token?grant_type=pkce",
            FakeTransport::json(200, tokenAnswer("access-9", "refresh-9", 3600)));

@@ -1,0 +1,139 @@
+#pragma once
+
+// The session store of one window: who is signed in and their profile. It
+// restores the stored session at start-up, follows every session change of
+// the main backend client, opens the data layer for each new session, and
+// performs password sign-in, sign-up, sign-out, profile loads and updates and
+// the OAuth sign-in. Views read state() and re-render from subscribe().
+//
+// Loop thread only. The services must outlive the store; work still running
+// when the store is destroyed stops touching it at its next step.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/auth/session.h"
+#include "backend/backend_client.h"
+#include "backend/error_reporting/error_reporter.h"
+#include "src/lib/async/task.h"
+#include "src/lib/db/database.h"
+#include "src/lib/db/database_bootstrap.h"
+#include "ui/session/abort_signal.h"
+#include "ui/session/oauth_attempt.h"
+#include "ui/session/profile.h"
+#include "ui/session/session_platform.h"
+#include "ui/session/subscription.h"
+#include "ui/session/sync_control.h"
+
+namespace kovra::ui::session {
+
+struct AuthState {
+  std::optional<backend::AuthUser> user;
+  std::optional<Profile> profile;
+  bool isLoading = true;  // until the first session read has finished
+  bool isAuthenticated = false;
+};
+
+AuthState initialAuthState();
+
+// Empties the notification inbox (rows and backfill cursors).
+using InboxWipe = std::function<async::Task<void>()>;
+// Told the signed-in user whenever it changes; nothing when signed out.
+using ErrorReportingUser = std::function<void(const std::optional<backend::AuthUser>&)>;
+
+struct AuthStoreServices {
+  backend::BackendClient& client;  // the window's main client
+  SignInClientFactory makeSignInClient;
+  db::Database& database;
+  db::DatabaseBootstrap& bootstrap;
+  SyncControl& sync;
+  SessionPlatform& platform;
+  InboxWipe wipeInbox = {};                       // empty: db::clearNotificationInbox
+  ErrorReportingUser setErrorReportingUser = {};  // empty: nobody follows the user
+};
+
+// A fresh PKCE sign-in client for each OAuth attempt.
+SignInClientFactory signInClientsFor(backend::BackendSettings settings);
+// Keeps the reporter's user (its id only) in step with the session.
+ErrorReportingUser reportUserTo(backend::ErrorReporter& reporter);
+
+class useAuthStore {
+ public:
+  using Listener = std::function<void()>;
+
+  explicit useAuthStore(AuthStoreServices services);
+  ~useAuthStore();
+  useAuthStore(const useAuthStore&) = delete;
+  useAuthStore& operator=(const useAuthStore&) = delete;
+
+  const AuthState& state() const { return state_; }
+  const std::optional<backend::AuthUser>& user() const { return state_.user; }
+  const std::optional<Profile>& profile() const { return state_.profile; }
+  bool isLoading() const { return state_.isLoading; }
+  bool isAuthenticated() const { return state_.isAuthenticated; }
+
+  // `listener` runs after every change of the state while the subscription lives.
+  [[nodiscard]] Subscription subscribe(Listener listener);
+  // A store to return to its initial state at sign-out.
+  void addStoreReset(std::function<void()> reset);
+
+  // Restores the stored session (opening the data layer and loading the
+  // profile when there is one), ends loading, then follows session changes.
+  // Called once, when the frame mounts. Never fails.
+  async::Task<void> initialize();
+  // Password sign-in; throws backend::BackendError. Then opens the data layer
+  // and runs one sync cycle; the session change fills user and profile.
+  async::Task<void> signIn(std::string email, std::string password);
+  // Creates an account with `full_name` and `role` as metadata; throws backend::BackendError.
+  async::Task<void> signUp(std::string email, std::string password, std::string role,
+                           std::string fullName);
+  // Final sync, engine stop, backend sign-out, the mirror wipe (only when the
+  // server took the sign-out; otherwise the session just ends here), failure
+  // list and store resets, then always the inbox wipe and the signed-out state.
+  // Never fails.
+  async::Task<void> signOut();
+  // The mirror's row at once, then the server's; failures keep what is there.
+  // Answers for a user who is no longer the signed-in one are dropped.
+  async::Task<void> loadProfile(std::string userId);
+  // Changes profile columns (`patch` is an object of columns, `notification_prefs`
+  // merged key by key). Throws backend::BackendError, or std::runtime_error
+  // "notification_prefs not loaded". Does nothing without a user.
+  async::Task<void> updateProfile(nlohmann::json patch);
+  // The local database's bootstrap, then the sync engine. Never fails.
+  async::Task<void> openDataLayer();
+
+  // One OAuth attempt with `provider` ("apple" or "google"); see runOAuthAttempt.
+  // Its role step makes a new, unconfirmed account a trainer.
+  async::Task<OAuthResult> signInWithOAuth(std::string provider, AbortSignal signal,
+                                           NoticeReceiver notices);
+
+ private:
+  void onSessionChange(const std::optional<backend::Session>& session);
+  async::Task<void> startSession(backend::AuthUser user);
+  async::Task<void> endSession();
+  async::Task<void> wipeInbox();
+  async::Task<void> writeProfileToMirror(std::string userId, nlohmann::json columns);
+
+  void setSignedIn(backend::AuthUser user);
+  void setSignedOut();
+  void setProfile(std::optional<Profile> profile);
+  void setLoaded();
+  void changed(const std::optional<std::string>& previousUserId);
+
+  AuthStoreServices services_;
+  AuthState state_ = initialAuthState();
+  std::vector<std::function<void()>> storeResets_;
+  std::uint64_t nextListenerId_ = 1;
+  std::map<std::uint64_t, Listener> listeners_;
+  backend::AuthClient::Subscription sessionChanges_;
+  // Work that outlives the store sees false here and stops.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kovra::ui::session

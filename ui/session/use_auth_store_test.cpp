@@ -1,0 +1,442 @@
+#include "ui/session/use_auth_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "native/migration_list.h"
+#include "native/services/sql/sql_service.h"
+#include "src/lib/async/block_on.h"
+#include "src/lib/async/virtual_clock.h"
+#include "src/lib/db/column_value.h"
+#include "src/lib/log/log.h"
+#include "tests/support/temp_directory.h"
+#include "ui/session/session_test_support.h"
+
+namespace kovra::ui::session {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using nlohmann::json;
+
+using CallLog = std::vector<std::string>;
+
+// The real SQL service, with the wipe's deletions written to the call log and,
+// on demand, refused.
+class LoggingSql final : public native::sql::SqlApi {
+ public:
+  LoggingSql(native::sql::SqlApi& inner, CallLog& calls) : inner_(inner), calls_(calls) {}
+
+  async::Task<std::string> load(std::string db) override { return inner_.load(std::move(db)); }
+  async::Task<native::sql::ExecuteResult> execute(std::string db, std::string query,
+                                                  native::sql::SqlValues values) override {
+    if (query.starts_with("DELETE FROM ")) {
+      calls_.push_back(query);
+      if (failDeletes)
+        throw std::runtime_error("disk I/O error");
+    }
+    return inner_.execute(std::move(db), std::move(query), std::move(values));
+  }
+  async::Task<native::sql::SqlRows> select(std::string db, std::string query,
+                                           native::sql::SqlValues values) override {
+    return inner_.select(std::move(db), std::move(query), std::move(values));
+  }
+  async::Task<bool> close(std::optional<std::string> db) override {
+    return inner_.close(std::move(db));
+  }
+
+  bool failDeletes = false;
+
+ private:
+  native::sql::SqlApi& inner_;
+  CallLog& calls_;
+};
+
+class FakeSync final : public SyncControl {
+ public:
+  explicit FakeSync(CallLog& calls) : calls_(calls) {}
+  void initialize() override { calls_.push_back("sync engine started"); }
+  void stop() override { calls_.push_back("sync engine stopped"); }
+  async::Task<void> sync() override {
+    calls_.push_back("sync cycle");
+    co_return;
+  }
+  void clearSyncFailures() override { calls_.push_back("sync failures cleared"); }
+
+ private:
+  CallLog& calls_;
+};
+
+class AuthStoreTest : public ::testing::Test {
+ protected:
+  AuthStoreTest() {
+    sql_.addMigrations("sqlite:vantelo.db", native::migrationList());
+    http_.on("GET", "/auth/v1/user", FakeTransport::json(200, userJson("u-1").dump()));
+    http_.on("GET", "/rest/v1/profiles", [this](const backend::HttpRequest&) {
+      calls_.push_back("profile requested");
+      return backend::HttpResponse{200, {}, profileRow("u-1").dump()};
+    });
+    http_.on("POST", "/auth/v1/logout", [this](const backend::HttpRequest&) {
+      calls_.push_back("backend sign-out");
+      return backend::HttpResponse{204, {}, ""};
+    });
+    http_.on("POST", "/auth/v1/token?grant_type=password",
+             FakeTransport::json(200, sessionAnswer(userJson("u-1"))));
+  }
+
+  void buildStore(std::optional<std::string> storedSession = std::nullopt) {
+    auto storage = std::make_unique<backend::MemorySessionStorage>();
+    if (storedSession)
+      run(storage->save(*storedSession));
+    client_ = mainClientOver(http_, std::move(storage));
+    AuthStoreServices services{*client_,
+                               [this] { return signInClientOver(http_); },
+                               database_,
+                               bootstrap_,
+                               sync_,
+                               platform_,
+                               [this]() -> async::Task<void> {
+                                 calls_.push_back("inbox wiped");
+                                 if (failInboxWipe_)
+                                   throw std::runtime_error("inbox locked");
+                                 co_return;
+                               },
+                               [this](const std::optional<backend::AuthUser>& user) {
+                                 reportedUsers_.push_back(user ? user->id : "(none)");
+                               }};
+    store_ = std::make_unique<useAuthStore>(std::move(services));
+    store_->addStoreReset([this] { calls_.push_back("client store reset"); });
+    store_->addStoreReset([this] { calls_.push_back("routine store reset"); });
+  }
+
+  void signInFromStorage() {
+    buildStore(storedSession(userJson("u-1")));
+    run(store_->initialize());
+    ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }));
+  }
+
+  template <class T>
+  T run(async::Task<T> task) {
+    return async::blockOn(std::move(task));
+  }
+  // Runs posted work (the mirror answers from its worker) until `done` holds.
+  bool runUntil(const std::function<bool()>& done) {
+    for (int turn = 0; turn < 400 && !done(); ++turn) {
+      if (clock_.runReady() == 0)
+        clock_.waitForPosted(5ms);
+    }
+    return done();
+  }
+  void exec(std::string sql, native::sql::SqlValues values = {}) {
+    run(sql_.load("sqlite:vantelo.db"));
+    run(sql_.execute("sqlite:vantelo.db", std::move(sql), std::move(values)));
+  }
+  native::sql::SqlRows rows(std::string sql, native::sql::SqlValues values = {}) {
+    run(sql_.load("sqlite:vantelo.db"));
+    return run(sql_.select("sqlite:vantelo.db", std::move(sql), std::move(values)));
+  }
+  void addMirrorProfile(const std::string& id) {
+    exec(
+        "INSERT INTO profiles (id, email, full_name, role, language, created_at) "
+        "VALUES (?, ?, 'Mirror Name', 'trainer', 'es', 1700000000)",
+        {id, id + "@example.com"});
+  }
+  std::size_t firstIndexOf(const std::string& call) const {
+    return std::find(calls_.begin(), calls_.end(), call) - calls_.begin();
+  }
+  std::size_t lastIndexOf(const std::string& call) const {
+    const auto found = std::find(calls_.rbegin(), calls_.rend(), call);
+    return found == calls_.rend() ? calls_.size() : calls_.rend() - found - 1;
+  }
+
+  kovra::testing::TempDirectory directory_;
+  async::VirtualClock clock_;
+  async::ScopedScheduler use_{clock_};
+  log::ScopedSink quiet_{[](log::Level, std::string_view) {}};
+  CallLog calls_;
+  native::sql::SqlService sql_{directory_.path() / "config"};
+  LoggingSql loggingSql_{sql_, calls_};
+  db::Database database_{loggingSql_};
+  db::DatabaseBootstrap bootstrap_{database_};
+  FakeSync sync_{calls_};
+  FakeTransport http_{kOrigin};
+  FakePlatform platform_;
+  std::unique_ptr<backend::BackendClient> client_;
+  std::unique_ptr<useAuthStore> store_;
+  bool failInboxWipe_ = false;
+  std::vector<std::string> reportedUsers_;
+};
+
+TEST_F(AuthStoreTest,
+       AStoredSessionEndsLoadingOnlyAfterTheDataLayerOpenedAndTheProfileLoadWasTried) {
+  buildStore(storedSession(userJson("u-1")));
+  std::optional<CallLog> callsWhenLoaded;
+  auto watch = store_->subscribe([&] {
+    if (!store_->isLoading() && !callsWhenLoaded)
+      callsWhenLoaded = calls_;
+  });
+  EXPECT_TRUE(store_->isLoading());
+
+  run(store_->initialize());
+  ASSERT_TRUE(callsWhenLoaded);
+  EXPECT_EQ(*callsWhenLoaded, (CallLog{"sync engine started", "profile requested"}));
+  EXPECT_TRUE(store_->isAuthenticated());
+  EXPECT_EQ(store_->user()->id, "u-1");
+  ASSERT_TRUE(store_->profile());
+  EXPECT_EQ(store_->profile()->full_name, "Server Name");
+  EXPECT_EQ(store_->profile()->notification_prefs,
+            json({{"client_accepted", true}, {"weekly_report", false}}));
+  EXPECT_EQ(reportedUsers_, std::vector<std::string>{"u-1"});
+}
+
+TEST_F(AuthStoreTest, WithoutAStoredSessionTheStoreEndsLoadingSignedOutAndOpensNothing) {
+  buildStore();
+  run(store_->initialize());
+  EXPECT_FALSE(store_->isLoading());
+  EXPECT_FALSE(store_->isAuthenticated());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(AuthStoreTest,
+       PasswordSignInOpensTheDataLayerThenSyncsOnceAndTheSessionChangeFillsTheProfile) {
+  buildStore();
+  run(store_->initialize());
+  run(store_->signIn("coach@example.com", "secret pw"));
+  const auto signIns = requestsTo(http_, "POST", "/auth/v1/token?grant_type=password");
+  ASSERT_EQ(signIns.size(), 1u);
+  EXPECT_EQ(bodyOf(signIns[0]), json({{"email", "coach@example.com"}, {"password", "secret pw"}}));
+  EXPECT_LT(firstIndexOf("sync engine started"), firstIndexOf("sync cycle"));
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "sync cycle"), 1);
+
+  ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }));
+  EXPECT_TRUE(store_->isAuthenticated());
+  EXPECT_EQ(store_->user()->id, "u-1");
+}
+
+TEST_F(AuthStoreTest, ARefusedPasswordSignInThrowsTheBackendErrorAndStartsNothing) {
+  buildStore();
+  run(store_->initialize());
+  http_.on("POST", "/auth/v1/token?grant_type=password",
+           FakeTransport::json(
+               400, R"({"error_code":"invalid_credentials","msg":"Invalid login credentials"})"));
+  try {
+    run(store_->signIn("coach@example.com", "wrong"));
+    FAIL() << "expected the refusal";
+  } catch (const backend::BackendError& error) {
+    EXPECT_EQ(error.error().name, "AuthApiError");
+    EXPECT_EQ(error.error().message, "Invalid login credentials");
+  }
+  EXPECT_FALSE(store_->isAuthenticated());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(AuthStoreTest, SignUpSendsTheNameAndRoleAsMetadataAndThrowsARefusal) {
+  buildStore();
+  http_.on("POST", "/auth/v1/signup", FakeTransport::json(200, "{}"));
+  run(store_->signUp("new@example.com", "long-enough", "trainer", "Nora Vale"));
+  const auto signUps = requestsTo(http_, "POST", "/auth/v1/signup");
+  ASSERT_EQ(signUps.size(), 1u);
+  EXPECT_EQ(bodyOf(signUps[0])["data"], json({{"full_name", "Nora Vale"}, {"role", "trainer"}}));
+
+  http_.on("POST", "/auth/v1/signup",
+           FakeTransport::json(
+               422, R"({"error_code":"user_already_exists","msg":"User already registered"})"));
+  EXPECT_THROW(run(store_->signUp("new@example.com", "long-enough", "trainer", "Nora Vale")),
+               backend::BackendError);
+}
+
+TEST_F(AuthStoreTest, SignOutSyncsStopsSignsOutWipesClearsAndResetsInThatOrder) {
+  signInFromStorage();
+  addMirrorProfile("u-1");
+  calls_.clear();
+
+  run(store_->signOut());
+  const CallLog expectedOrder = {"sync cycle",
+                                 "sync engine stopped",
+                                 "backend sign-out",
+                                 "DELETE FROM exercise_set_logs",
+                                 "DELETE FROM exercise_logs",
+                                 "DELETE FROM exercise_sets",
+                                 "DELETE FROM exercises",
+                                 "DELETE FROM routine_days",
+                                 "DELETE FROM routines",
+                                 "DELETE FROM professional_clients",
+                                 "DELETE FROM profiles",
+                                 "DELETE FROM sync_dead_letters",
+                                 "sync failures cleared",
+                                 "client store reset",
+                                 "routine store reset"};
+  std::size_t previous = 0;
+  for (const auto& call : expectedOrder) {
+    const std::size_t at = firstIndexOf(call);
+    ASSERT_LT(at, calls_.size()) << call;
+    EXPECT_GE(at, previous) << call;
+    previous = at;
+  }
+  EXPECT_GT(lastIndexOf("inbox wiped"), previous);
+  EXPECT_FALSE(store_->isAuthenticated());
+  EXPECT_FALSE(store_->user());
+  EXPECT_FALSE(store_->profile());
+  EXPECT_EQ(reportedUsers_.back(), "(none)");
+  EXPECT_TRUE(rows("SELECT id FROM profiles").empty());
+  EXPECT_EQ(requestsTo(http_, "POST", "/auth/v1/logout")[0].url,
+            std::string(kOrigin) + "/auth/v1/logout?scope=global");
+}
+
+TEST_F(AuthStoreTest, AnUnreachableServerLeavesTheMirrorAndItsPendingEditsInPlace) {
+  signInFromStorage();
+  addMirrorProfile("u-1");
+  http_.failWithoutAnswer("POST", "/auth/v1/logout");
+  calls_.clear();
+
+  run(store_->signOut());
+  EXPECT_FALSE(store_->isAuthenticated());
+  EXPECT_EQ(firstIndexOf("DELETE FROM profiles"), calls_.size());
+  EXPECT_EQ(rows("SELECT id FROM profiles").size(), 1u);
+  EXPECT_GE(std::count(calls_.begin(), calls_.end(), "inbox wiped"), 1);
+  EXPECT_FALSE(run(client_->auth().getSession()));
+}
+
+TEST_F(AuthStoreTest, SignOutEndsSignedOutAndWipesTheInboxEvenWhenTheBackendAndTheWipesFail) {
+  signInFromStorage();
+  addMirrorProfile("u-1");
+  http_.failWithoutAnswer("POST", "/auth/v1/logout");
+  loggingSql_.failDeletes = true;
+  failInboxWipe_ = true;
+  calls_.clear();
+
+  run(store_->signOut());
+  EXPECT_FALSE(store_->isAuthenticated());
+  EXPECT_FALSE(store_->user());
+  EXPECT_FALSE(store_->profile());
+  EXPECT_GE(std::count(calls_.begin(), calls_.end(), "inbox wiped"), 1);
+  EXPECT_NE(firstIndexOf("client store reset"), calls_.size());
+  // The server could not be told, so the session ends here: no restart or
+  // refresh brings it back.
+  EXPECT_FALSE(client_->auth().currentSession());
+  EXPECT_FALSE(run(client_->auth().getSession()));
+}
+
+TEST_F(AuthStoreTest, TheProfileComesFromTheMirrorAtOnceAndAFailedServerReadKeepsIt) {
+  buildStore(storedSession(userJson("u-1")));
+  addMirrorProfile("u-1");
+  http_.on("GET", "/rest/v1/profiles", FakeTransport::json(500, R"({"message":"down"})"));
+  run(store_->initialize());
+  ASSERT_TRUE(store_->profile());
+  EXPECT_EQ(store_->profile()->full_name, "Mirror Name");
+  EXPECT_EQ(store_->profile()->language, "es");
+  EXPECT_EQ(store_->profile()->created_at, "2023-11-14T22:13:20.000Z");
+  EXPECT_FALSE(store_->profile()->phone);
+  EXPECT_FALSE(store_->profile()->notification_prefs);
+
+  http_.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("u-1").dump()));
+  run(store_->loadProfile("u-1"));
+  EXPECT_EQ(store_->profile()->full_name, "Server Name");
+  EXPECT_EQ(store_->profile()->phone, "+34 600");
+}
+
+TEST_F(AuthStoreTest, AProfileAnswerForAUserWhoIsNoLongerSignedInIsDropped) {
+  signInFromStorage();
+  http_.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("u-1").dump()), 3s);
+  const auto late = async::share(store_->loadProfile("u-1"));
+  run(store_->signOut());
+  clock_.advance(3s);
+  ASSERT_TRUE(runUntil([&] { return late.settled(); }));
+  EXPECT_FALSE(store_->profile());
+}
+
+TEST_F(AuthStoreTest, UpdatingPreferencesSendsOnlyTheChangedKeys) {
+  signInFromStorage();
+  http_.on("POST", "/rest/v1/rpc/merge_notification_prefs", FakeTransport::json(204, ""));
+  run(store_->updateProfile(
+      json{{"notification_prefs",
+            {{"client_accepted", true}, {"weekly_report", true}, {"hard_lift", false}}}}));
+
+  const auto merges = requestsTo(http_, "POST", "/rest/v1/rpc/merge_notification_prefs");
+  ASSERT_EQ(merges.size(), 1u);
+  EXPECT_EQ(bodyOf(merges[0]),
+            json({{"p_patch", {{"weekly_report", true}, {"hard_lift", false}}}}));
+  EXPECT_TRUE(requestsTo(http_, "PATCH", "/rest/v1/profiles").empty());
+  // No object came back: the current preferences overlaid with the changes.
+  EXPECT_EQ(store_->profile()->notification_prefs,
+            json({{"client_accepted", true}, {"weekly_report", true}, {"hard_lift", false}}));
+
+  http_.on("POST", "/rest/v1/rpc/merge_notification_prefs",
+           FakeTransport::json(200, R"({"client_accepted":false,"weekly_report":true,"x":true})"));
+  run(store_->updateProfile(json{{"notification_prefs", {{"client_accepted", false}}}}));
+  EXPECT_EQ(bodyOf(requestsTo(http_, "POST", "/rest/v1/rpc/merge_notification_prefs")[1]),
+            json({{"p_patch", {{"client_accepted", false}}}}));
+  EXPECT_EQ(store_->profile()->notification_prefs,
+            json({{"client_accepted", false}, {"weekly_report", true}, {"x", true}}));
+}
+
+TEST_F(AuthStoreTest, UpdatingPreferencesBeforeTheyWereLoadedThrows) {
+  buildStore(storedSession(userJson("u-1")));
+  addMirrorProfile("u-1");
+  http_.on("GET", "/rest/v1/profiles", FakeTransport::json(500, R"({"message":"down"})"));
+  run(store_->initialize());
+  ASSERT_FALSE(store_->profile()->notification_prefs);
+  try {
+    run(store_->updateProfile(json{{"notification_prefs", {{"weekly_report", true}}}}));
+    FAIL() << "expected a failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "notification_prefs not loaded");
+  }
+  EXPECT_TRUE(requestsTo(http_, "POST", "/rest/v1/rpc/merge_notification_prefs").empty());
+}
+
+TEST_F(AuthStoreTest, UpdatingTheNameWritesServerAndMirrorAndLeavesThePushToTheNextCycle) {
+  signInFromStorage();
+  addMirrorProfile("u-1");
+  http_.on("PATCH", "/rest/v1/profiles", FakeTransport::json(204, ""));
+  calls_.clear();
+  run(store_->updateProfile(json{{"full_name", "Nora <b>Vale</b>"}, {"avatar_url", nullptr}}));
+
+  const auto updates = requestsTo(http_, "PATCH", "/rest/v1/profiles");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(bodyOf(updates[0]), json({{"full_name", "Nora <b>Vale</b>"}, {"avatar_url", nullptr}}));
+  EXPECT_TRUE(requestsTo(http_, "PUT", "/auth/v1/user").empty());
+  const auto mirror = rows("SELECT full_name, pending_sync FROM profiles WHERE id = 'u-1'");
+  EXPECT_EQ(db::fromSql<std::string>(mirror.at(0).at(0)), "Nora <b>Vale</b>");
+  EXPECT_EQ(db::fromSql<std::int64_t>(mirror.at(0).at(1)), 1);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "sync cycle"), 0);
+  EXPECT_EQ(store_->profile()->full_name, "Nora <b>Vale</b>");
+  EXPECT_EQ(store_->profile()->notification_prefs,
+            json({{"client_accepted", true}, {"weekly_report", false}}));
+}
+
+TEST_F(AuthStoreTest, ANewEmailChangesTheAccountFirstAndARefusalStopsTheUpdate) {
+  signInFromStorage();
+  http_.on("PUT", "/auth/v1/user",
+           FakeTransport::json(
+               422, R"({"error_code":"email_exists","msg":"Email address already registered"})"));
+  EXPECT_THROW(run(store_->updateProfile(json{{"email", "taken@example.com"}})),
+               backend::BackendError);
+  EXPECT_TRUE(requestsTo(http_, "PATCH", "/rest/v1/profiles").empty());
+
+  // The same address as now is not an account change.
+  http_.on("PATCH", "/rest/v1/profiles", FakeTransport::json(204, ""));
+  run(store_->updateProfile(json{{"email", "u-1@example.com"}}));
+  EXPECT_EQ(requestsTo(http_, "PUT", "/auth/v1/user").size(), 1u);
+  EXPECT_EQ(requestsTo(http_, "PATCH", "/rest/v1/profiles").size(), 1u);
+}
+
+TEST_F(AuthStoreTest, NothingIsUpdatedWithoutAUser) {
+  buildStore();
+  run(store_->initialize());
+  run(store_->updateProfile(json{{"full_name", "Nobody"}}));
+  EXPECT_EQ(http_.requests.size(), 0u);
+}
+
+TEST_F(AuthStoreTest, ASessionEndingElsewhereWipesTheInboxAndSignsTheWindowOut) {
+  signInFromStorage();
+  calls_.clear();
+  run(client_->auth().discardSession());
+  ASSERT_TRUE(runUntil([&] { return !store_->isAuthenticated(); }));
+  EXPECT_EQ(calls_, CallLog{"inbox wiped"});
+  EXPECT_FALSE(store_->profile());
+}
+
+}  // namespace
+}  // namespace kovra::ui::session
