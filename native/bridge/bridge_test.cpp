@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kovra_settings.h"
 #include "native/services/event/event_hub.h"
 #include "native/services/process/process_service.h"
 #include "native/services/updater/updater_service.h"
@@ -96,6 +97,22 @@ TEST_F(BridgeTest, OpenerOpensOnlyAddressesInItsScope) {
     EXPECT_EQ(reply.ok, allowed) << url << ": " << reply.payload;
     EXPECT_EQ(app_.shell.openedUris().size(), openedBefore + (allowed ? 1 : 0)) << url;
   }
+}
+
+TEST_F(BridgeTest, APlainHttpBackendMayOpenOnlyItsSignInPage) {
+  const std::string backend(native::settings::kBackendUrl);
+  if (!backend.starts_with("http://"))
+    GTEST_SKIP() << "the backend of this build uses https";
+  const std::string authorize =
+      backend +
+      "/auth/v1/authorize?provider=google&redirect_to=com.brindlework.tervala.kovra."
+      "desktop%3A%2F%2Fauth%2Fcallback&code_challenge=abc&code_challenge_method=s256";
+  EXPECT_TRUE(app_.call("main", "plugin:opener|open_url", {{"url", authorize}}).ok);
+  EXPECT_FALSE(
+      app_.call("main", "plugin:opener|open_url", {{"url", backend + "/rest/v1/profiles"}}).ok);
+  EXPECT_FALSE(
+      app_.call("main", "plugin:opener|open_url", {{"url", backend + "/auth/v1/authorize?x=/../"}})
+          .ok);
 }
 
 TEST_F(BridgeTest, ShellOpenRefusesAnythingButWebMailAndPhoneAddresses) {

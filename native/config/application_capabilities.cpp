@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "kovra_settings.h"
 #include "native/config/capability_set.h"
 
 namespace kovra::native::config {
@@ -92,6 +93,13 @@ CapabilitySet applicationCapabilities() {
                           .allow = {"com.brindlework.tervala.nimbel.desktop://**", "https://**"}},
           },
   };
+  // A development backend on plain http (the local backend) must still be able
+  // to take the trainer to its sign-in page; https backends are covered above.
+  const std::string backendUrl(settings::kBackendUrl);
+  if (backendUrl.starts_with("http://")) {
+    main.openerScopes.push_back(
+        OpenerScope{.commands = {"open_url"}, .allow = {backendUrl + "/auth/v1/authorize?*"}});
+  }
   return CapabilitySet({std::move(main)});
 }
 
