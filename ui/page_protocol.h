@@ -21,6 +21,10 @@ inline constexpr std::string_view kArgs = "data-args";
 inline constexpr std::string_view kModal = "data-modal";
 inline constexpr std::string_view kAutofocus = "data-autofocus";
 inline constexpr std::string_view kClientOwned = "data-client-owned";
+// Enter and Space on this element (focused itself) act as a click on it.
+inline constexpr std::string_view kKeyActivate = "data-key-activate";
+// A click empties the text field with this id as if typed, keeping the focus in it.
+inline constexpr std::string_view kClears = "data-clears";
 
 // Commands of the interface channel (page to core).
 inline constexpr std::string_view kConnect = "interface|connect";

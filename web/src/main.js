@@ -4,7 +4,13 @@
 import { Idiomorph } from 'idiomorph';
 import * as p from './protocol.js';
 import { hasBridge, invoke, onMessage } from './bridge.js';
-import { trapTab, closeTopmostModal, rememberFocus, settleFocusAfterPatch } from './modals.js';
+import {
+  trapTab,
+  closeTopmostModal,
+  containWheel,
+  rememberFocus,
+  settleFocusAfterPatch,
+} from './modals.js';
 import { copyText, downloadFile, printDocument } from './page_services.js';
 
 const root = document.getElementById('app');
@@ -109,7 +115,26 @@ function forward(element, attribute, event, extra = {}) {
   });
 }
 
+// A text field's clear button: the field is emptied as if typed, and the
+// focus stays in it (the press never takes it).
+function clearField(button) {
+  const field = document.getElementById(button.getAttribute(p.ATTR_CLEARS));
+  if (!field) return;
+  field.value = '';
+  field.focus();
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+document.addEventListener('mousedown', (event) => {
+  if (closestWith(event.target, p.ATTR_CLEARS)) event.preventDefault();
+});
+
 document.addEventListener('click', (event) => {
+  const clears = closestWith(event.target, p.ATTR_CLEARS);
+  if (clears) {
+    clearField(clears);
+    return;
+  }
   const element = closestWith(event.target, p.ATTR_ON_CLICK);
   if (!element || element.disabled || element.getAttribute('aria-disabled') === 'true') return;
   if (element.tagName === 'A') event.preventDefault();
@@ -149,6 +174,18 @@ document.addEventListener('keydown', (event) => {
         'input, textarea, select, [contenteditable=""], [contenteditable="true"]'),
     });
   }
+  // Rows, cards and the like act on Enter and Space as buttons do.
+  const target = event.target;
+  if (
+    (event.key === 'Enter' || event.key === ' ') &&
+    !event.defaultPrevented &&
+    target instanceof HTMLElement &&
+    target.hasAttribute(p.ATTR_KEY_ACTIVATE)
+  ) {
+    event.preventDefault();
+    target.click();
+    return;
+  }
   if (event.key === 'Escape' && !event.defaultPrevented) {
     const action = closeTopmostModal();
     if (action) {
@@ -159,6 +196,7 @@ document.addEventListener('keydown', (event) => {
 });
 
 document.addEventListener('focusin', (event) => rememberFocus(event.target));
+document.addEventListener('wheel', containWheel, { passive: false });
 
 // History, hook and environment ----------------------------------------------
 

@@ -15,6 +15,8 @@ export const ATTR_ARGS = 'data-args';
 export const ATTR_MODAL = 'data-modal';
 export const ATTR_AUTOFOCUS = 'data-autofocus';
 export const ATTR_CLIENT_OWNED = 'data-client-owned';
+export const ATTR_KEY_ACTIVATE = 'data-key-activate'; // Enter and Space act as a click on it
+export const ATTR_CLEARS = 'data-clears'; // a click empties the text field with this id, as if typed
 
 // The bridge's message handler and the receiver of shell messages.
 export const BRIDGE_HANDLER = 'kovra';

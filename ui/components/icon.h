@@ -1,0 +1,48 @@
+#pragma once
+
+// Line icons drawn inline as SVG in the current text colour. They are
+// decorative (hidden from assistive technology): whatever they mean is said
+// by the text or accessible label beside them.
+
+#include <string_view>
+
+#include "ui/node.h"
+
+namespace kovra::ui::components {
+
+enum class Icon {
+  AlertCircle,
+  AlertTriangle,
+  ArrowDown,
+  ArrowUp,
+  Bell,
+  Calendar,
+  Check,
+  CheckCircle,
+  ChevronDown,
+  ChevronRight,
+  Clipboard,
+  Close,
+  Dashboard,
+  Dumbbell,
+  Edit,
+  Eye,
+  EyeOff,
+  Info,
+  Lock,
+  LogOut,
+  Mail,
+  Moon,
+  Plus,
+  Search,
+  Settings,
+  Sun,
+  Trash,
+  User,
+  Users,
+};
+
+// The icon as an <svg> element with the classes "icon" and `extraClass`.
+Node icon(Icon which, std::string_view extraClass = {});
+
+}  // namespace kovra::ui::components
