@@ -15,7 +15,7 @@
 #include "src/lib/async/timer.h"
 #include "src/lib/log/log.h"
 #include "ui/interface_registry.h"
-#include "ui/route_view.h"
+#include "ui/app/application_view.h"
 
 namespace kovra::native {
 namespace {
@@ -78,7 +78,7 @@ int run() {
   async::Timer firstPaintLimit;
   builder.afterStart([&](App& app) {
     interfaces = std::make_unique<ui::InterfaceRegistry>(
-        app, [](ui::Interface& window) { return std::make_unique<ui::RouteView>(window); });
+        app, [](ui::Interface& window) { return ui::makeApplicationView(window); });
     attachFirstPaintOptions(app, *interfaces, arguments, firstPaintLimit);
   });
 

@@ -10,7 +10,7 @@ async::Task<void> HttpErrorReportSender::send(std::string address, nlohmann::jso
   request.url = std::move(address);
   request.headers.emplace_back("Content-Type", "application/json");
   request.body = event.dump();
-  const HttpResponse response = co_await http_.send(std::move(request));
+  const HttpResponse response = co_await http_->send(std::move(request));
   if (response.status < 200 || response.status >= 300) {
     throw std::runtime_error("error report refused with status " + std::to_string(response.status));
   }

@@ -54,6 +54,8 @@ Node textInput(const TextInputProps& props, const i18n::Translator& texts) {
     input.set("disabled");
   if (props.required)
     input.set("required");
+  if (props.minLength > 0)
+    input.set("minlength", std::to_string(props.minLength));
   if (props.autofocus)
     input.set(std::string(protocol::kAutofocus));
   if (!props.testId.empty())

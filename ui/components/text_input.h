@@ -35,6 +35,7 @@ struct TextInputProps {
   std::string autocomplete = {};
   bool disabled = false;
   bool required = false;
+  int minLength = 0;  // checked by the page's own form validation
   bool autofocus = false;
   std::string testId = {};
 };

@@ -1,0 +1,233 @@
+#include "ui/app/application_view.h"
+
+#include <glib.h>
+
+#include "backend/auth/session_storage.h"
+#include "backend/error_reporting/http_error_report_sender.h"
+#include "backend/http/soup_transport.h"
+#include "backend/settings/backend_settings.h"
+#include "i18n/language.h"
+#include "src/lib/async/detached.h"
+#include "ui/app/routes.h"
+#include "ui/components/button.h"
+#include "ui/components/icon.h"
+#include "ui/session/native_session_platform.h"
+
+namespace kovra::ui {
+
+namespace c = components;
+
+std::optional<std::string> systemLanguageTag() {
+  const gchar* const* names = g_get_language_names();
+  if (!names || !names[0])
+    return std::nullopt;
+  std::string name = names[0];  // "es_AR.UTF-8", "C", ...
+  name = name.substr(0, name.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX")
+    return std::nullopt;
+  for (char& ch : name) {
+    if (ch == '_')
+      ch = '-';
+  }
+  return name;
+}
+
+ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServices> services,
+                                 std::unique_ptr<session::SessionPlatform> platform)
+    : window_(window),
+      services_(std::move(services)),
+      platform_(std::move(platform)),
+      syncControl_(services_->sync()),
+      preferences_(
+          window.storage(), services_->translator(),
+          ThemeTarget{[&window](bool dark) { window.applyDocumentTheme(dark); },
+                      [&window](std::optional<bool> dark) {
+                        window.native().setTheme(!dark   ? native::platform::WindowTheme::System
+                                                 : *dark ? native::platform::WindowTheme::Dark
+                                                         : native::platform::WindowTheme::Light);
+                      }},
+          [&window] { return window.environment().systemPrefersDark; }),
+      toaster_([&window] { window.invalidate(); }),
+      auth_(std::make_unique<session::useAuthStore>(
+          session::AuthStoreServices{services_->backend(),
+                                     session::signInClientsFor(services_->backend().settings()),
+                                     services_->database(),
+                                     services_->bootstrap(),
+                                     syncControl_,
+                                     *platform_,
+                                     {},
+                                     session::reportUserTo(services_->errorReporter())})),
+      roleGate_(session::gymOwnershipThrough(services_->backend()),
+                [&window] { window.invalidate(); }) {
+  services_->connectivity().setOnline(window.environment().online);
+  sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });
+  unsubscribePreferences_ = preferences_.subscribe([this] { window_.invalidate(); });
+  async::spawnDetached(auth_->initialize(), "[auth] initialize");
+  followRoute();
+}
+
+ApplicationView::~ApplicationView() {
+  login_.reset();
+  register_.reset();
+  if (unsubscribePreferences_)
+    unsubscribePreferences_();
+}
+
+screens::ScreenContext ApplicationView::screenContext() {
+  Interface* window = &window_;
+  return screens::ScreenContext{services_->translator(),
+                                *auth_,
+                                services_->backend(),
+                                toaster_,
+                                [window](const std::string& path) { window->navigate(path); },
+                                [window] { window->invalidate(); }};
+}
+
+void ApplicationView::sessionChanged() {
+  followRoute();
+  window_.invalidate();
+}
+
+void ApplicationView::followRoute() {
+  if (auth_->isLoading()) {
+    window_.setNavigationHook(false);
+    return;
+  }
+  const bool signedIn = auth_->isAuthenticated();
+  const Route route =
+      signedIn ? resolveSignedInRoute(window_.route()) : resolveSignedOutRoute(window_.route());
+  if (const auto* redirect = std::get_if<Redirect>(&route)) {
+    // navigate() reports the new route back through routeChanged.
+    window_.navigate(redirect->to, HistoryMode::Replace);
+    return;
+  }
+  const Screen screen = std::get<RouteMatch>(route).screen;
+  // A screen exists while its route is shown; leaving it ends its work.
+  if (signedIn || screen != Screen::Login)
+    login_.reset();
+  if (signedIn || screen != Screen::Register)
+    register_.reset();
+  if (!signedIn && screen == Screen::Login && !login_) {
+    login_ = std::make_unique<screens::LoginScreen>(screenContext());
+  }
+  if (!signedIn && screen == Screen::Register && !register_) {
+    register_ = std::make_unique<screens::RegisterScreen>(screenContext());
+  }
+  window_.setNavigationHook(signedIn);
+}
+
+void ApplicationView::routeChanged(const std::string&) {
+  followRoute();
+}
+
+void ApplicationView::environmentChanged() {
+  services_->connectivity().setOnline(window_.environment().online);
+  preferences_.systemSchemeChanged();
+}
+
+void ApplicationView::handleEvent(const UiEvent& event) {
+  if (toaster_.handleEvent(event))
+    return;
+  if (signedOutBoundary_.handleEvent(event) || signedInBoundary_.handleEvent(event))
+    return;
+  if (login_ && login_->handleEvent(event))
+    return;
+  if (register_ && register_->handleEvent(event))
+    return;
+  if (event.action == "app:logout") {
+    async::spawnDetached(auth_->signOut(), "[auth] sign-out");
+  }
+}
+
+Node ApplicationView::render() {
+  Node root = h("div", {{"id", "app-root"}, {"class", "app-root"}});
+  const auto& texts = services_->translator();
+  if (auth_->isLoading()) {
+    root.append(h("div",
+                  {{"class", "app-loading"},
+                   {"role", "status"},
+                   {"aria-label", texts.translate("common.loading")}},
+                  {h("span", {{"class", "spinner spinner--large"}, {"aria-hidden", "true"}})}));
+  } else if (auth_->isAuthenticated()) {
+    root.append(renderSignedIn());
+  } else {
+    root.append(signedOutBoundary_.guard([this] { return renderSignedOut(); }, texts));
+  }
+  root.append(toaster_.render(texts));
+  return root;
+}
+
+Node ApplicationView::renderSignedOut() {
+  if (login_)
+    return login_->render();
+  if (register_)
+    return register_->render();
+  return h("div", {{"class", "app-loading"}});
+}
+
+Node ApplicationView::renderSignedIn() {
+  switch (roleGate_.decide(auth_->profile())) {
+    case session::RoleGateDecision::RenderNothing:
+      return h("div", {{"class", "app-empty"}});
+    case session::RoleGateDecision::WrongRole:
+      return renderWrongRole();
+    case session::RoleGateDecision::RenderChildren:
+      break;
+  }
+  return signedInBoundary_.guard([this] { return renderLayout(); }, services_->translator());
+}
+
+Node ApplicationView::renderLayout() {
+  const auto& texts = services_->translator();
+  std::string who;
+  if (const auto& profile = auth_->profile()) {
+    who = profile->full_name && !profile->full_name->empty() ? *profile->full_name : profile->email;
+  } else if (const auto& user = auth_->user()) {
+    who = user->email;
+  }
+  Node sidebar =
+      h("aside", {{"class", "sidebar"}, {"aria-label", "Tervala Kovra"}},
+        {h("div", {{"class", "sidebar__header"}},
+           {h("img", {{"src", "/icon.svg"}, {"alt", ""}, {"width", "32"}, {"height", "32"}}),
+            h("div", {{"class", "sidebar__identity"}},
+              {h("span", {{"class", "sidebar__product"}}, {text("Tervala Kovra")}),
+               h("span", {{"class", "sidebar__trainer"}, {"data-testid", "trainer-name"}},
+                 {text(who)})})}),
+         h("div", {{"class", "sidebar__footer"}},
+           {c::button({.label = texts.translate("auth.logout"),
+                       .action = c::Action{"app:logout"},
+                       .variant = c::ButtonVariant::Ghost,
+                       .icon = c::Icon::LogOut,
+                       .id = "logout"})})});
+  return h("div", {{"class", "app-layout"}},
+           {std::move(sidebar), h("main", {{"id", "content"}, {"class", "app-content"}})});
+}
+
+Node ApplicationView::renderWrongRole() {
+  const auto& texts = services_->translator();
+  return h("main", {{"class", "wrong-role"}},
+           {h("h1", {}, {text(texts.translate("kovraDesktop.wrongRoleTitle"))}),
+            h("p", {}, {text(texts.translate("kovraDesktop.wrongRoleBody"))}),
+            c::button({.label = texts.translate("auth.logout"),
+                       .action = c::Action{"app:logout"},
+                       .id = "wrong-role-logout"})});
+}
+
+std::unique_ptr<View> makeApplicationView(Interface& window) {
+  const auto stored = window.storage().getItem(i18n::kStoredLanguageKey);
+  const auto system = systemLanguageTag();
+  std::string language =
+      i18n::startupLanguage(stored ? std::optional<std::string_view>(*stored) : std::nullopt,
+                            system ? std::optional<std::string_view>(*system) : std::nullopt);
+  auto services = std::make_unique<WindowServices>(
+      window.native(),
+      backend::BackendClient::createMain(backend::backendSettings(),
+                                         backend::createCredentialStoreSessionStorage()),
+      std::move(language),
+      std::make_shared<backend::HttpErrorReportSender>(std::make_unique<backend::SoupTransport>()));
+  return std::make_unique<ApplicationView>(
+      window, std::move(services),
+      std::make_unique<session::NativeSessionPlatform>(window.native()));
+}
+
+}  // namespace kovra::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+// The root of a window's interface: the session decides between the
+// signed-out screens (sign-in, registration) and the signed-in ones behind
+// the role gate; routes redirect as the two tables say; the theme and
+// language follow the preference store; toasts sit above everything.
+// Loop thread only.
+
+#include <memory>
+#include <string>
+
+#include "ui/app/error_boundary.h"
+#include "ui/app/preference_store.h"
+#include "ui/app/window_services.h"
+#include "ui/components/toaster.h"
+#include "ui/interface.h"
+#include "ui/screens/login_screen.h"
+#include "ui/screens/register_screen.h"
+#include "ui/session/role_gate.h"
+#include "ui/session/session_platform.h"
+#include "ui/session/subscription.h"
+#include "ui/session/sync_control.h"
+#include "ui/session/use_auth_store.h"
+#include "ui/view.h"
+
+namespace kovra::ui {
+
+class ApplicationView final : public View {
+ public:
+  ApplicationView(Interface& window, std::unique_ptr<WindowServices> services,
+                  std::unique_ptr<session::SessionPlatform> platform);
+  ~ApplicationView() override;
+
+  Node render() override;
+  void handleEvent(const UiEvent& event) override;
+  void routeChanged(const std::string& path) override;
+  void environmentChanged() override;
+
+  session::useAuthStore& auth() { return *auth_; }
+  PreferenceStore& preferences() { return preferences_; }
+  WindowServices& services() { return *services_; }
+  components::Toaster& toaster() { return toaster_; }
+
+ private:
+  Node renderSignedOut();
+  Node renderSignedIn();
+  Node renderLayout();
+  Node renderWrongRole();
+  void sessionChanged();
+  // Replaces a path that the mounted table does not hold, and keeps the
+  // screens and the navigation hook in step with the route.
+  void followRoute();
+  screens::ScreenContext screenContext();
+
+  Interface& window_;
+  std::unique_ptr<WindowServices> services_;
+  std::unique_ptr<session::SessionPlatform> platform_;
+  session::SyncServiceControl syncControl_;
+  PreferenceStore preferences_;
+  components::Toaster toaster_;
+  std::unique_ptr<session::useAuthStore> auth_;
+  session::RoleGate roleGate_;
+  ErrorBoundary signedOutBoundary_{"signed-out-boundary"};
+  ErrorBoundary signedInBoundary_{"signed-in-boundary"};
+  std::unique_ptr<screens::LoginScreen> login_;
+  std::unique_ptr<screens::RegisterScreen> register_;
+  session::Subscription sessionSubscription_;
+  std::function<void()> unsubscribePreferences_;
+};
+
+// The root view of a real window: services over the window's capability-checked
+// native facade, the configured backend, the credential store and error reporting.
+std::unique_ptr<View> makeApplicationView(Interface& window);
+
+// The operating system's preferred language as a tag ("es-AR"), if it names one.
+std::optional<std::string> systemLanguageTag();
+
+}  // namespace kovra::ui
