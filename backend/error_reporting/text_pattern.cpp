@@ -4,19 +4,11 @@
 
 #include <stdexcept>
 
+#include "src/lib/glib/glib_ptr.h"
+
 namespace kovra::backend {
 
 namespace {
-
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using TextPtr = std::unique_ptr<gchar, GFree>;
 
 struct RewriteCall {
   const TextPattern::Rewrite* rewrite;
@@ -62,12 +54,11 @@ TextPattern::TextPattern(std::string_view pattern, bool ignoreCase)
   const std::string source(pattern);
   auto flags = static_cast<GRegexCompileFlags>(G_REGEX_RAW | G_REGEX_OPTIMIZE |
                                                (ignoreCase ? G_REGEX_CASELESS : 0));
-  GError* rawError = nullptr;
-  compiled_->regex.reset(g_regex_new(source.c_str(), flags, GRegexMatchFlags(0), &rawError));
-  ErrorPtr error(rawError);
+  glib::ErrorOut error;
+  compiled_->regex.reset(g_regex_new(source.c_str(), flags, GRegexMatchFlags(0), error.out()));
   if (!compiled_->regex)
     throw std::invalid_argument("pattern does not compile: " +
-                                std::string(error ? error->message : source));
+                                (error ? error.message() : source));
 }
 
 TextPattern::~TextPattern() = default;
@@ -76,11 +67,11 @@ std::optional<std::string> TextPattern::replaceAll(std::string_view text,
                                                    const Rewrite& rewrite) const {
   RewriteCall call{&rewrite};
   const std::string subject(text);
-  GError* rawError = nullptr;
-  TextPtr result(g_regex_replace_eval(compiled_->regex.get(), subject.c_str(),
-                                      static_cast<gssize>(subject.size()), 0, GRegexMatchFlags(0),
-                                      rewriteMatch, &call, &rawError));
-  ErrorPtr error(rawError);
+  glib::ErrorOut error;
+  glib::GCharPtr result(g_regex_replace_eval(compiled_->regex.get(), subject.c_str(),
+                                             static_cast<gssize>(subject.size()), 0,
+                                             GRegexMatchFlags(0), rewriteMatch, &call,
+                                             error.out()));
   if (!result || error || call.failed)
     return std::nullopt;
   // The result comes back without its length: a NUL byte in the text ends it there.

@@ -62,11 +62,18 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
   services_->connectivity().setOnline(window.environment().online);
   sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });
   unsubscribePreferences_ = preferences_.subscribe([this] { window_.invalidate(); });
-  async::spawnDetached(auth_->initialize(), "[auth] initialize");
-  followRoute();
+  // The window is still making this view: its first steps wait for the next turn.
+  std::weak_ptr<bool> alive = alive_;
+  async::currentScheduler().post([this, alive] {
+    if (alive.expired())
+      return;
+    async::spawnDetached(auth_->initialize(), "[auth] initialize");
+    followRoute();
+  });
 }
 
 ApplicationView::~ApplicationView() {
+  alive_.reset();
   login_.reset();
   register_.reset();
   if (unsubscribePreferences_)

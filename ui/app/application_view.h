@@ -66,6 +66,7 @@ class ApplicationView final : public View {
   std::unique_ptr<screens::RegisterScreen> register_;
   session::Subscription sessionSubscription_;
   std::function<void()> unsubscribePreferences_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The root view of a real window: services over the window's capability-checked

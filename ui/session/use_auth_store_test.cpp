@@ -8,6 +8,7 @@
 #include "native/services/sql/sql_service.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/virtual_clock.h"
+#include "src/lib/async/worker_pool.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/log/log.h"
 #include "tests/support/temp_directory.h"
@@ -122,9 +123,13 @@ class AuthStoreTest : public ::testing::Test {
   }
   // Runs posted work (the mirror answers from its worker) until `done` holds.
   bool runUntil(const std::function<bool()>& done) {
-    for (int turn = 0; turn < 400 && !done(); ++turn) {
-      if (clock_.runReady() == 0)
-        clock_.waitForPosted(5ms);
+    // Only turns with no worker job outstanding count against the limit.
+    for (int idleTurn = 0; idleTurn < 400 && !done();) {
+      if (clock_.runReady() > 0)
+        continue;
+      if (async::WorkerPool::jobsInFlight() == 0)
+        ++idleTurn;
+      clock_.waitForPosted(5ms);
     }
     return done();
   }

@@ -3,8 +3,12 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kovra::async {
+namespace {
+std::atomic<std::size_t> inFlight{0};
+}  // namespace
 
 WorkerPool::WorkerPool(unsigned threads, std::string name) {
   threads = std::max(threads, 1u);
@@ -26,6 +30,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::submit(std::function<void()> job) {
+  inFlight.fetch_add(1);
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
@@ -45,12 +50,18 @@ void WorkerPool::work() {
       jobs_.pop_front();
     }
     job();
+    job = nullptr;
+    inFlight.fetch_sub(1);
   }
 }
 
 WorkerPool& WorkerPool::shared() {
   static WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), "kovra-worker");
   return pool;
+}
+
+std::size_t WorkerPool::jobsInFlight() {
+  return inFlight.load();
 }
 
 }  // namespace kovra::async

@@ -28,6 +28,10 @@ class WorkerPool {
   // The process-wide pool for general blocking work.
   static WorkerPool& shared();
 
+  // Jobs submitted to any pool and not yet finished. Tests wait for zero
+  // before they call the loop idle.
+  static std::size_t jobsInFlight();
+
  private:
   void work();
 

@@ -1,0 +1,227 @@
+#include "ui/app/application_view.h"
+
+#include <gtest/gtest.h>
+
+#include "backend/http/fake_transport.h"
+#include "native/shell/headless_app_test_fixture.h"
+#include "src/lib/async/block_on.h"
+#include "src/lib/async/worker_pool.h"
+#include "ui/interface_registry.h"
+#include "ui/session/native_session_platform.h"
+#include "ui/testing/screen.h"
+
+namespace kovra::ui {
+namespace {
+
+using backend::testing::FakeTransport;
+using nlohmann::json;
+
+class NoReports final : public backend::ErrorReportSender {
+ public:
+  async::Task<void> send(std::string, json) override { co_return; }
+};
+
+json userJson() {
+  return {{"id", "u-1"},
+          {"email", "coach@example.com"},
+          {"created_at", "2024-01-01T00:00:00Z"},
+          {"last_sign_in_at", "2024-06-01T00:00:00Z"}};
+}
+
+json profileRow(const std::string& role, const std::string& fullName = "Coach Carter") {
+  return {{"id", "u-1"},
+          {"email", "coach@example.com"},
+          {"full_name", fullName},
+          {"role", role},
+          {"avatar_url", nullptr},
+          {"language", "en"},
+          {"notification_prefs", json::object()},
+          {"role_confirmed", true},
+          {"created_at", "2024-01-01T00:00:00Z"},
+          {"updated_at", "2024-01-02T00:00:00Z"}};
+}
+
+class ApplicationViewTest : public ::testing::Test {
+ protected:
+  ApplicationViewTest()
+      : registry_(*app_.app, [this](Interface& window) { return makeView(window); }) {}
+
+  std::unique_ptr<View> makeView(Interface& window) {
+    auto transport = std::make_unique<FakeTransport>("http://backend");
+    http_ = transport.get();
+    // Answers the sync engine's reads so that a signed-in window stays quiet.
+    http_->on("GET", "/rest/v1/", FakeTransport::json(200, "[]"));
+    http_->on("GET", "/auth/v1/user", FakeTransport::json(200, userJson().dump()));
+    if (routes_)
+      routes_(*http_);
+    auto storage = std::make_unique<backend::MemorySessionStorage>();
+    if (signedIn_) {
+      const json session = {{"access_token", "access"},
+                            {"refresh_token", "refresh"},
+                            {"token_type", "bearer"},
+                            {"expires_at", 4102444800},
+                            {"user", userJson()}};
+      async::blockOn(storage->save(session.dump()));
+    }
+    auto client = std::make_unique<backend::BackendClient>(
+        backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr,
+        std::move(storage), backend::AuthOptions{true, false});
+    auto services = std::make_unique<WindowServices>(window.native(), std::move(client), "en",
+                                                     std::make_shared<NoReports>());
+    auto view = std::make_unique<ApplicationView>(
+        window, std::move(services),
+        std::make_unique<session::NativeSessionPlatform>(window.native()));
+    view_ = view.get();
+    return view;
+  }
+
+  // Runs the loop until no worker thread has anything left to hand back.
+  void settle() {
+    for (;;) {
+      if (app_.clock.runReady() > 0)
+        continue;
+      if (async::WorkerPool::jobsInFlight() == 0 && app_.clock.runReady() == 0)
+        return;
+      app_.clock.waitForPosted(std::chrono::milliseconds(20));
+    }
+  }
+  Interface& connect(const std::string& path) {
+    EXPECT_TRUE(app_.call("main", "interface|connect", {{"path", path}}).ok);
+    settle();
+    Interface* window = registry_.find("main");
+    EXPECT_NE(window, nullptr);
+    return *window;
+  }
+  std::vector<const backend::HttpRequest*> requestsTo(const std::string& fragment) const {
+    std::vector<const backend::HttpRequest*> found;
+    for (const auto& request : http_->requests) {
+      if (request.url.find(fragment) != std::string::npos)
+        found.push_back(&request);
+    }
+    return found;
+  }
+
+  native::testing::HeadlessApp app_;
+  std::function<void(FakeTransport&)> routes_;
+  bool signedIn_ = false;
+  FakeTransport* http_ = nullptr;
+  ApplicationView* view_ = nullptr;
+  InterfaceRegistry registry_;
+};
+
+TEST_F(ApplicationViewTest, SignedOutEveryOtherPathLandsOnTheSignInScreen) {
+  Interface& window = connect("/clients");
+  EXPECT_EQ(window.route(), "/login");
+  testing::Screen screen(window);
+  EXPECT_NO_THROW(screen.getByRole("button", "Log In"));
+  EXPECT_FALSE(window.navigationHookInstalled());
+  screen.click(screen.getByRole("link", "Sign up"));
+  settle();
+  EXPECT_EQ(window.route(), "/register");
+  EXPECT_NO_THROW(screen.getByRole("button", "Sign Up"));
+}
+
+TEST_F(ApplicationViewTest, SignedInTheSignInPathLandsOnTheDashboardWithTheTrainersName) {
+  signedIn_ = true;
+  routes_ = [](FakeTransport& http) {
+    http.on(
+        "GET", "/rest/v1/profiles",
+        FakeTransport::json(200, profileRow("trainer", "<b>Coach</b> \"Carter\" \u05e9").dump()));
+  };
+  Interface& window = connect("/login");
+  EXPECT_EQ(window.route(), "/");
+  EXPECT_TRUE(window.navigationHookInstalled());
+  testing::Screen screen(window);
+  const Node& name = screen.getByTestId("trainer-name");
+  EXPECT_EQ(name.textContent(), "<b>Coach</b> \"Carter\" \u05e9");
+  EXPECT_EQ(name.find([](const Node& n) { return !n.isText() && n.tag() == "b"; }), nullptr);
+}
+
+TEST_F(ApplicationViewTest, AResetRequestAsksForTheTrimmedLowerCaseAddress) {
+  routes_ = [](FakeTransport& http) {
+    http.on("POST", "/auth/v1/recover", FakeTransport::json(200, "{}"));
+  };
+  Interface& window = connect("/login");
+  testing::Screen screen(window);
+  screen.fill(screen.getByLabel("Email"), " Mixed@Case.COM ");
+  screen.click(screen.getByRole("button", "Forgot Password?"));
+  settle();
+  const auto sent = requestsTo("/auth/v1/recover");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(*sent[0]->body), (json{{"email", "mixed@case.com"}}));
+  EXPECT_EQ(screen.getByRole("status").textContent(),
+            "If an account exists for mixed@case.com, a reset link is on its way. Check your "
+            "inbox.");
+
+  screen.fill(screen.getByLabel("Email"), "   ");
+  screen.click(screen.getByRole("button", "Forgot Password?"));
+  settle();
+  EXPECT_EQ(requestsTo("/auth/v1/recover").size(), 1u);
+  EXPECT_NE(screen.getByRole("alert").textContent().find("Enter your email above"),
+            std::string::npos);
+}
+
+TEST_F(ApplicationViewTest, RegistrationChecksNameAndPasswordLengthBeforeSendingAnything) {
+  Interface& window = connect("/register");
+  testing::Screen screen(window);
+  screen.fill(screen.getByLabel("Full Name"), "   ");
+  screen.fill(screen.getByLabel("Email"), "new@example.com");
+  screen.fill(screen.getByLabel("Password"), "seven77");
+  screen.submit(screen.getByRole("button", "Sign Up"));
+  settle();
+  EXPECT_EQ(screen.getByRole("alert").textContent(), "Name is required");
+  screen.fill(screen.getByLabel("Full Name"), "Nora Vale");
+  screen.submit(screen.getByRole("button", "Sign Up"));
+  settle();
+  EXPECT_EQ(screen.getByRole("alert").textContent(), "Password must be at least 8 characters.");
+  EXPECT_TRUE(requestsTo("/auth/v1/signup").empty());
+}
+
+TEST_F(ApplicationViewTest, SignInFailuresReachTheBannerOnlyThroughTheUserMessageFilter) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string banner;
+  };
+  const std::vector<Case> cases = {
+      {400, R"({"error_code":"invalid_credentials","msg":"Invalid login credentials"})",
+       "Invalid login credentials"},
+      {500, R"({"msg":"new row violates row-level security policy for table \"profiles\""})",
+       "Something went wrong. Please try again."},
+  };
+  Interface& window = connect("/login");
+  testing::Screen screen(window);
+  for (const auto& c : cases) {
+    http_->on("POST", "/auth/v1/token", FakeTransport::json(c.status, c.body));
+    screen.fill(screen.getByLabel("Email"), "coach@example.com");
+    screen.fill(screen.getByLabel("Password"), "secret-pw");
+    screen.submit(screen.getByRole("button", "Log In"));
+    settle();
+    EXPECT_EQ(screen.getByRole("alert").textContent(), c.banner) << c.body;
+  }
+  // The password went only to the sign-in call.
+  for (const auto& request : http_->requests) {
+    if (request.body && request.url.find("/auth/v1/token") == std::string::npos) {
+      EXPECT_EQ(request.body->find("secret-pw"), std::string::npos) << request.url;
+    }
+  }
+}
+
+TEST_F(ApplicationViewTest, AClientAccountSeesTheWrongRoleScreenAndAGymOwnerDoesNot) {
+  signedIn_ = true;
+  for (const bool owner : {false, true}) {
+    routes_ = [owner](FakeTransport& http) {
+      http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("client").dump()));
+      http.on("GET", "/rest/v1/gym_memberships",
+              FakeTransport::json(200, owner ? R"([{"id":"g-1"}])" : "[]"));
+    };
+    Interface& window = connect("/");
+    testing::Screen screen(window);
+    const bool wrongRole = screen.queryByText("This app is for trainers") != nullptr;
+    EXPECT_EQ(wrongRole, !owner) << (owner ? "owner" : "client");
+    EXPECT_EQ(screen.queries().queryByTestId("trainer-name") != nullptr, owner);
+  }
+}
+
+}  // namespace
+}  // namespace kovra::ui
