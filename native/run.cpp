@@ -14,8 +14,8 @@
 #include "native/shell/shell_builder.h"
 #include "src/lib/async/timer.h"
 #include "src/lib/log/log.h"
-#include "ui/interface_registry.h"
 #include "ui/app/application_view.h"
+#include "ui/interface_registry.h"
 
 namespace kovra::native {
 namespace {
