@@ -57,8 +57,7 @@ TextPattern::TextPattern(std::string_view pattern, bool ignoreCase)
   glib::ErrorOut error;
   compiled_->regex.reset(g_regex_new(source.c_str(), flags, GRegexMatchFlags(0), error.out()));
   if (!compiled_->regex)
-    throw std::invalid_argument("pattern does not compile: " +
-                                (error ? error.message() : source));
+    throw std::invalid_argument("pattern does not compile: " + (error ? error.message() : source));
 }
 
 TextPattern::~TextPattern() = default;
@@ -68,10 +67,9 @@ std::optional<std::string> TextPattern::replaceAll(std::string_view text,
   RewriteCall call{&rewrite};
   const std::string subject(text);
   glib::ErrorOut error;
-  glib::GCharPtr result(g_regex_replace_eval(compiled_->regex.get(), subject.c_str(),
-                                             static_cast<gssize>(subject.size()), 0,
-                                             GRegexMatchFlags(0), rewriteMatch, &call,
-                                             error.out()));
+  glib::GCharPtr result(g_regex_replace_eval(
+      compiled_->regex.get(), subject.c_str(), static_cast<gssize>(subject.size()), 0,
+      GRegexMatchFlags(0), rewriteMatch, &call, error.out()));
   if (!result || error || call.failed)
     return std::nullopt;
   // The result comes back without its length: a NUL byte in the text ends it there.
