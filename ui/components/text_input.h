@@ -35,7 +35,7 @@ struct TextInputProps {
   std::string autocomplete = {};
   bool disabled = false;
   bool required = false;
-  bool autofocus = false;
+  bool autofocus = false;  // takes the focus when its dialog opens
   std::string testId = {};
 };
 
