@@ -36,7 +36,7 @@ struct TextInputProps {
   bool disabled = false;
   bool required = false;
   int minLength = 0;  // checked by the page's own form validation
-  bool autofocus = false;
+  bool autofocus = false;  // takes the focus when its dialog opens
   std::string testId = {};
 };
 

@@ -9,7 +9,9 @@
 // elements, implicit form submission on Enter, the clear button of text
 // fields, the focused field keeping its typed value across renders, and for
 // modal dialogs the Tab trap, focus moving in on opening and back on closing,
-// and Escape sent to the topmost one only.
+// and Escape sent to the topmost one only. Not reproduced: what the interface
+// itself tells the page (Interface::focus, history, clipboard); read those
+// from the headless shell's posted messages.
 //
 // Every query renders the view first. Nodes a query returned stay readable
 // until 32 further renders; an action given an older node acts on the

@@ -50,6 +50,28 @@ const morphOptions = {
 };
 let morphTarget = null;
 
+// A re-sorted list costs the morph a forward search for every row out of
+// place; moving the rows that keep their id into their new order first leaves
+// it a walk in step (a 1,000-row table re-sorts in a fraction of the time).
+function putKeyedChildrenInOrder(target, next) {
+  const existing = new Map();
+  for (const child of target.children) if (child.id) existing.set(child.id, child);
+  if (existing.size < 2) return;
+  const active = document.activeElement;
+  let previous = null;
+  for (const child of next.children) {
+    const current = child.id ? existing.get(child.id) : null;
+    if (!current) continue;
+    const place = previous ? previous.nextElementSibling : target.firstElementChild;
+    if (current !== place) target.insertBefore(current, place);
+    previous = current;
+  }
+  // Moving an element takes the focus from it; give it back.
+  if (active && active !== document.activeElement && active.isConnected) {
+    active.focus({ preventScroll: true });
+  }
+}
+
 function applyRegion({ id, html }) {
   const target = document.getElementById(id);
   if (!target) {
@@ -58,9 +80,14 @@ function applyRegion({ id, html }) {
     if (!root.firstElementChild) root.innerHTML = html;
     return;
   }
+  const parsed = document.createElement('template');
+  parsed.innerHTML = html;
+  const next = parsed.content.firstElementChild;
+  if (!next) return;
+  putKeyedChildrenInOrder(target, next);
   morphTarget = target;
   try {
-    Idiomorph.morph(target, html, morphOptions);
+    Idiomorph.morph(target, next, morphOptions);
   } finally {
     morphTarget = null;
   }

@@ -1,0 +1,127 @@
+// The sortable table of 1,000 rows: one header press from the event to the
+// serialised HTML of what changed (headless, through the interface), and from
+// the click in a real webview to the morphed table and to the next frame.
+// Prints medians.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bench/ui/table_bench_view.h"
+#include "native/shell/headless_app_test_fixture.h"
+#include "tests/support/real_window_app.h"
+#include "ui/interface_registry.h"
+#include "ui/page_protocol.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kovra::native::bridge::Json;
+
+constexpr int kRows = 1000;
+constexpr int kHeadlessRuns = 30;
+constexpr int kWebviewRuns = 15;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double headlessEventToHtml() {
+  kovra::native::testing::HeadlessApp app;
+  kovra::ui::InterfaceRegistry registry(*app.app, [](kovra::ui::Interface&) {
+    return std::make_unique<kovra::bench::TableBenchView>(kRows);
+  });
+  app.call("main", std::string(kovra::ui::protocol::kConnect), {{"path", "/"}});
+  kovra::ui::Interface& window = *registry.find("main");
+  window.renderNow();
+  const Json press = {{"action", "bench:sort"}, {"args", {{"column", "name"}}}};
+  std::vector<double> times;
+  std::size_t bytes = 0;
+  for (int run = 0; run < kHeadlessRuns; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    window.handlePageMessage(kovra::ui::protocol::kEvent, press);
+    const auto sent = window.renderNow();
+    const auto done = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(done - started).count());
+    bytes = 0;
+    for (const auto& region : sent)
+      bytes += region.html.size();
+    app.clock.runReady();
+  }
+  std::printf("ui_table_1000_patch_size: %zu bytes\n", bytes);
+  return median(times);
+}
+
+struct WebviewTimes {
+  double applied = 0;
+  double morphed = 0;
+  double nextFrame = 0;
+};
+
+std::optional<WebviewTimes> webviewClickToMorph() {
+  kovra::bench::TableBenchView* view = nullptr;
+  kovra::testing::RealWindowApp app([&](kovra::ui::Interface&) {
+    auto made = std::make_unique<kovra::bench::TableBenchView>(kRows);
+    view = made.get();
+    return made;
+  });
+  if (!app.waitForFirstPaint())
+    return std::nullopt;
+  std::vector<double> applied;
+  std::vector<double> morphed;
+  std::vector<double> frames;
+  for (int run = 0; run < kWebviewRuns + 1; ++run) {
+    view->report = nullptr;
+    // Times the press from the click to the end of the morph (when the table's
+    // mutations are delivered) and to the frame after it, and how long the page
+    // took to read and apply the patch itself; then reports them.
+    app.evaluate(R"((() => {
+      const body = document.getElementById('bench-body');
+      const receive = window.__KOVRA_RECEIVE__;
+      let applied = 0;
+      window.__KOVRA_RECEIVE__ = (text) => {
+        const before = performance.now();
+        receive(text);
+        applied += performance.now() - before;
+      };
+      const started = performance.now();
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        const morphed = performance.now() - started;
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          const probe = document.getElementById('probe');
+          window.__KOVRA_RECEIVE__ = receive;
+          probe.value = JSON.stringify({ applied, morphed, frame: performance.now() - started });
+          probe.dispatchEvent(new Event('input', { bubbles: true }));
+        }));
+      });
+      observer.observe(body, { childList: true, subtree: true, characterData: true, attributes: true });
+      document.getElementById('bench-sort-name').click();
+    })())");
+    if (!kovra::testing::runLoopUntil([&] { return view->report.is_object(); }, 30s))
+      return std::nullopt;
+    if (run == 0)
+      continue;  // the first press warms the page up
+    applied.push_back(view->report.value("applied", 0.0));
+    morphed.push_back(view->report.value("morphed", 0.0));
+    frames.push_back(view->report.value("frame", 0.0));
+  }
+  return WebviewTimes{median(applied), median(morphed), median(frames)};
+}
+
+}  // namespace
+
+int main() {
+  std::printf("ui_table_1000_sort_event_to_html: %.2f ms\n", headlessEventToHtml());
+  const auto webview = webviewClickToMorph();
+  if (!webview) {
+    std::fprintf(stderr, "ui: the webview did not report its morph\n");
+    return 1;
+  }
+  std::printf("ui_table_1000_webview_patch_applied: %.1f ms\n", webview->applied);
+  std::printf("ui_table_1000_webview_click_to_morphed: %.1f ms\n", webview->morphed);
+  std::printf("ui_table_1000_webview_click_to_next_frame: %.1f ms\n", webview->nextFrame);
+  return 0;
+}

@@ -1,0 +1,188 @@
+// The page client's side of the shared components, in a real window: focus
+// moving into dialogs and back out, Escape for the topmost dialog only, the
+// page behind held still, the clear button of text fields and keyboard
+// activation of clickable cards.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "i18n/catalogs.h"
+#include "native/bridge/json.h"
+#include "tests/support/real_window_app.h"
+#include "ui/components/button.h"
+#include "ui/components/card.h"
+#include "ui/components/confirm_dialog.h"
+#include "ui/components/modal.h"
+#include "ui/components/sortable_table.h"
+#include "ui/components/text_input.h"
+
+namespace kovra {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ui::components;
+using native::bridge::Json;
+
+class ComponentPage final : public ui::View {
+ public:
+  ui::Node render() override {
+    ui::Node page = ui::h("main", {{"id", "page"}});
+    page.append(button({.label = "Edit client", .action = Action{"open"}, .id = "open"}));
+    page.append(textInput({.id = "search",
+                           .label = "Search",
+                           .value = query,
+                           .type = InputType::Search,
+                           .onInput = Action{"search"}},
+                          texts_));
+    page.append(card({.body = {ui::text("Ann")}, .action = Action{"openCard"}, .id = "card"}));
+    page.append(table_.render(
+        names_, {.rowKey = [](const std::string& n) { return n; },
+                 .rowAction =
+                     [](const std::string&) { return std::optional<Action>(Action{"openRow"}); }}));
+    page.append(
+        ui::h("input", {{"id", "probe"}, {"data-on-input", "probe"}, {"aria-hidden", "true"}}));
+    if (details_.isOpen()) {
+      std::vector<ui::Node> body;
+      body.push_back(button({.label = "Remove client", .action = Action{"ask"}, .id = "remove"}));
+      page.append(details_.render({.title = "Client details", .body = std::move(body)}, texts_));
+    }
+    if (confirm_.isOpen())
+      page.append(confirm_.render(texts_));
+    return page;
+  }
+
+  void handleEvent(const ui::UiEvent& event) override {
+    if (details_.handleEvent(event) || confirm_.handleEvent(event) || table_.handleEvent(event))
+      return;
+    if (event.action == "open")
+      details_.open();
+    else if (event.action == "ask")
+      confirm_.ask({.title = "Remove this client?"}, [] {});
+    else if (event.action == "search")
+      query = event.value.value_or("");
+    else if (event.action == "openCard")
+      ++cardsOpened;
+    else if (event.action == "probe")
+      report = Json::parse(event.value.value_or("null"), nullptr, false);
+  }
+
+  std::string query;
+  int cardsOpened = 0;
+  Json report;
+
+ private:
+  i18n::Translator texts_{i18n::loadEmbeddedCatalogs(), "en"};
+  Modal details_{"details"};
+  ConfirmDialog confirm_{"confirm"};
+  std::vector<std::string> names_{"Bo", "Cy", "Al"};
+  SortableTable<std::string> table_{
+      "names",
+      {{.key = "name",
+        .header = "Name",
+        .cell = [](const std::string& name) { return ui::text(name); },
+        .sortValue = [](const std::string& name) -> SortValue { return name; }}}};
+};
+
+class ComponentsInARealWindow : public ::testing::Test {
+ protected:
+  ComponentsInARealWindow()
+      : app_([this](ui::Interface&) {
+          auto view = std::make_unique<ComponentPage>();
+          page_ = view.get();
+          return view;
+        }) {}
+
+  // Asks the page what has the focus and whether the page behind is held,
+  // until `expected` comes back.
+  bool pageReports(const Json& expected) {
+    return testing::runLoopUntil(
+        [&] {
+          page_->report = nullptr;
+          app_.evaluate(R"((() => {
+            const probe = document.getElementById('probe');
+            probe.value = JSON.stringify({
+              focus: document.activeElement ? document.activeElement.id : '',
+              held: document.documentElement.classList.contains('kovra-modal-open'),
+            });
+            probe.dispatchEvent(new Event('input', { bubbles: true }));
+          })())");
+          testing::runLoopUntil([&] { return !page_->report.is_null(); }, 2s);
+          if (page_->report == expected)
+            return true;
+          testing::runLoopUntil([] { return false; }, 50ms);
+          return false;
+        },
+        20s);
+  }
+  void pressOnFocused(const std::string& key) {
+    app_.evaluate("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: '" +
+                  key + "', bubbles: true, cancelable: true}))");
+  }
+
+  testing::RealWindowApp app_;
+  ComponentPage* page_ = nullptr;
+};
+
+TEST_F(ComponentsInARealWindow, FocusMovesIntoDialogsAndBackOutOneAtATime) {
+  ASSERT_TRUE(app_.waitForFirstPaint()) << "the main window never rendered";
+  app_.evaluate("document.getElementById('open').focus(); document.getElementById('open').click()");
+  ASSERT_TRUE(pageReports({{"focus", "details-close"}, {"held", true}})) << page_->report;
+
+  app_.evaluate(
+      "document.getElementById('remove').focus(); document.getElementById('remove').click()");
+  ASSERT_TRUE(pageReports({{"focus", "confirm-cancel"}, {"held", true}})) << page_->report;
+
+  // Escape closes the question only, and the focus goes back into the dialog under it.
+  pressOnFocused("Escape");
+  ASSERT_TRUE(pageReports({{"focus", "remove"}, {"held", true}})) << page_->report;
+
+  pressOnFocused("Escape");
+  ASSERT_TRUE(pageReports({{"focus", "open"}, {"held", false}})) << page_->report;
+}
+
+TEST_F(ComponentsInARealWindow, TheClearButtonEmptiesTheFieldAsIfTypedAndKeepsTheFocus) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  app_.evaluate(R"((() => {
+    const field = document.getElementById('search');
+    field.focus();
+    field.value = 'ann';
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  })())");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return page_->query == "ann"; }, 20s));
+  app_.evaluate(R"((function press() {
+    const clear = document.getElementById('search-clear');
+    if (!clear) return requestAnimationFrame(press);
+    clear.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+    clear.click();
+  })())");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return page_->query.empty(); }, 20s));
+  EXPECT_TRUE(pageReports({{"focus", "search"}, {"held", false}})) << page_->report;
+}
+
+TEST_F(ComponentsInARealWindow, EnterAndSpaceOnAClickableCardActLikeAClick) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  app_.evaluate("document.getElementById('card').focus()");
+  pressOnFocused("Enter");
+  pressOnFocused(" ");
+  EXPECT_TRUE(testing::runLoopUntil([&] { return page_->cardsOpened == 2; }, 20s));
+}
+
+TEST_F(ComponentsInARealWindow, AFocusedRowKeepsTheFocusWhenTheTableIsResorted) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  app_.evaluate("document.getElementById('names-row-Al').focus()");
+  ASSERT_TRUE(pageReports({{"focus", "names-row-Al"}, {"held", false}})) << page_->report;
+  app_.evaluate("document.getElementById('names-sort-name').click()");
+  ASSERT_TRUE(pageReports({{"focus", "names-row-Al"}, {"held", false}})) << page_->report;
+  app_.evaluate(R"((() => {
+    const order = [...document.querySelectorAll('#names-body tr')].map((row) => row.id).join(',');
+    const probe = document.getElementById('probe');
+    probe.value = JSON.stringify({ order });
+    probe.dispatchEvent(new Event('input', { bubbles: true }));
+  })())");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return page_->report.contains("order"); }, 10s));
+  EXPECT_EQ(page_->report["order"], "names-row-Al,names-row-Bo,names-row-Cy");
+}
+
+}  // namespace
+}  // namespace kovra
