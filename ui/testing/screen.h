@@ -67,6 +67,7 @@ class Screen {
   const Node& getByText(std::string_view text) { return queries().getByText(text); }
   const Node* queryByText(std::string_view text) { return queries().queryByText(text); }
   const Node& getByTestId(std::string_view testId) { return queries().getByTestId(testId); }
+  const Node* queryByTestId(std::string_view testId) { return queries().queryByTestId(testId); }
   const Node& getById(std::string_view id) { return queries().getById(id); }
   const Node* queryById(std::string_view id) { return queries().queryById(id); }
 

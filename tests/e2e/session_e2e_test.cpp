@@ -1,0 +1,155 @@
+// The application's own root view in a real window against the local
+// backend: the demo trainer signs in with e-mail and password, the mirror
+// fills, the layout names the trainer, and signing out empties the mirror.
+// Each step leaves a screenshot under screens/ in the working directory.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "local-backend/tests/test_backend.h"
+#include "src/lib/async/detached.h"
+#include "tests/support/real_window_app.h"
+#include "ui/app/application_view.h"
+#include "ui/testing/screen.h"
+
+namespace kovra {
+namespace {
+
+using namespace std::chrono_literals;
+namespace lb = localbackend::testing;
+
+// The JavaScript text of `value`, quoted.
+std::string quoted(const std::string& value) {
+  return native::bridge::Json(value).dump();
+}
+
+class SessionInARealWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const auto& instance = lb::TestInstance::get();
+    setenv("KOVRA_BACKEND_URL", instance.url.c_str(), 1);
+    setenv("KOVRA_BACKEND_ANON_KEY", instance.anonKey.c_str(), 1);
+    // No session bus: the session lives in memory and no keyring of the
+    // machine running the tests is touched.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kovra-test-bus", 1);
+  }
+
+  SessionInARealWindow()
+      : app_([this](ui::Interface& window) {
+          auto view = ui::makeApplicationView(window);
+          view_ = static_cast<ui::ApplicationView*>(view.get());
+          return view;
+        }) {
+    std::filesystem::create_directories("screens");
+  }
+
+  ui::Interface& window() { return *app_.mainInterface(); }
+
+  // Whether the native tree of the main window holds an element with `testId`.
+  bool shows(const std::string& testId) {
+    if (!app_.mainInterface() || !window().lastTree())
+      return false;
+    ui::testing::Screen screen(window());
+    return screen.queryByTestId(testId) != nullptr;
+  }
+
+  void fill(const std::string& id, const std::string& value) {
+    app_.evaluate("(() => { const field = document.getElementById(" + quoted(id) +
+                  "); field.value = " + quoted(value) +
+                  "; field.dispatchEvent(new Event('input', { bubbles: true })); })()");
+  }
+  void click(const std::string& id) {
+    app_.evaluate("document.getElementById(" + quoted(id) + ").click()");
+  }
+
+  // Rows of `table` in the window's mirror.
+  std::optional<long long> mirrorRows(const std::string& table) {
+    std::optional<long long> rows;
+    auto count = [](ui::ApplicationView& view, std::string table,
+                    std::optional<long long>& out) -> async::Task<void> {
+      const std::string sql = "SELECT COUNT(*) FROM " + table;
+      auto result = co_await view.services().database().select(sql);
+      out = std::get<std::int64_t>(result.at(0).at(0));
+    };
+    async::spawnDetached(count(*view_, table, rows), "[test] count rows");
+    testing::runLoopUntil([&] { return rows.has_value(); }, 20s);
+    return rows;
+  }
+
+  void screenshot(const std::string& name) {
+    std::optional<bool> written;
+    app_.shell().snapshotWindow("main", "screens/" + name + ".png",
+                                [&written](bool ok) { written = ok; });
+    testing::runLoopUntil([&] { return written.has_value(); }, 20s);
+    EXPECT_EQ(written, std::optional<bool>(true)) << name;
+  }
+
+  testing::RealWindowApp app_;
+  ui::ApplicationView* view_ = nullptr;
+};
+
+TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutToAnEmptyMirror) {
+  ASSERT_TRUE(app_.waitForFirstPaint()) << "the main window never rendered";
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s))
+      << window().route();
+
+  view_->preferences().setTheme(ui::Theme::Dark);
+  testing::runLoopUntil([] { return false; }, 300ms);
+  screenshot("sign-in-dark");
+  view_->preferences().setTheme(ui::Theme::Light);
+  testing::runLoopUntil([] { return false; }, 300ms);
+  screenshot("sign-in-light");
+
+  fill("login-email", std::string("  ") + lb::kTrainerEmail + " ");
+  fill("login-password", lb::TestInstance::get().demoPassword);
+  click("login-submit");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return shows("trainer-name"); }, 60s))
+      << "still on " << window().route();
+  EXPECT_EQ(window().route(), "/");
+  EXPECT_TRUE(window().navigationHookInstalled());
+  ui::testing::Screen screen(window());
+  EXPECT_FALSE(screen.getByTestId("trainer-name").textContent().empty());
+
+  // The first pull brings the trainer's routines and clients into the mirror.
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        return mirrorRows("routines").value_or(0) > 0 &&
+               !view_->services().sync().engine().getState().isSyncing;
+      },
+      90s));
+  EXPECT_GT(mirrorRows("professional_clients").value_or(0), 0);
+  screenshot("signed-in");
+
+  click("logout");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 60s))
+      << window().route();
+  EXPECT_TRUE(
+      testing::runLoopUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
+  EXPECT_EQ(mirrorRows("professional_clients"), std::optional(0LL));
+  EXPECT_FALSE(window().navigationHookInstalled());
+}
+
+TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithTheReason) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  fill("login-email", lb::kTrainerEmail);
+  fill("login-password", "not the password");
+  click("login-submit");
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        ui::testing::Screen screen(window());
+        const ui::Node* alert = screen.queryByRole("alert");
+        return alert && alert->textContent() == "Invalid login credentials";
+      },
+      30s));
+  EXPECT_EQ(window().route(), "/login");
+  EXPECT_EQ(mirrorRows("routines"), std::optional(0LL));
+}
+
+}  // namespace
+}  // namespace kovra
