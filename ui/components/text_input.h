@@ -35,7 +35,7 @@ struct TextInputProps {
   std::string autocomplete = {};
   bool disabled = false;
   bool required = false;
-  int minLength = 0;  // checked by the page's own form validation
+  int minLength = 0;       // checked by the page's own form validation
   bool autofocus = false;  // takes the focus when its dialog opens
   std::string testId = {};
 };
