@@ -51,6 +51,8 @@ class OffloadAwaiter {
       } catch (...) {
         state->error = std::current_exception();
       }
+      // What the work holds is let go before the awaiting task can run again.
+      work = nullptr;
       scheduler->post([state] {
         if (auto awaiting = std::exchange(state->awaiting, {}))
           awaiting.resume();
