@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "src/lib/text/plain_text.h"
+
 namespace kovra::sync {
 
 RejectionClass classifyRejection(const std::optional<std::string>& code) {
   if (!code)
     return RejectionClass::NotCounted;
-  std::string normalized = *code;
-  const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-  normalized.erase(normalized.begin(),
-                   std::find_if_not(normalized.begin(), normalized.end(), isSpace));
-  normalized.erase(std::find_if_not(normalized.rbegin(), normalized.rend(), isSpace).base(),
-                   normalized.end());
+  std::string normalized(text::trimmed(*code));
   for (char& c : normalized)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 

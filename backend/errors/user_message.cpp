@@ -5,6 +5,7 @@
 
 #include "backend/errors/text_matching.h"
 #include "src/lib/log/log.h"
+#include "src/lib/text/plain_text.h"
 
 namespace kovra::backend {
 namespace {
@@ -38,13 +39,6 @@ bool containsWord(std::string_view text, std::string_view word) {
   return false;
 }
 
-// Characters, not bytes: continuation bytes of UTF-8 sequences are not counted.
-std::size_t characterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 }  // namespace
 
 bool looksTechnical(std::string_view message) {
@@ -60,7 +54,7 @@ bool looksTechnical(std::string_view message) {
 std::string userMessage(const ThrownValue& failure, const i18n::Translator& translator) {
   log::error("[errors] original error: " + describe(failure));
   std::string message = messageOf(failure);
-  if (message.empty() || characterCount(message) > kMaxShownMessageLength ||
+  if (message.empty() || text::characterCount(message) > kMaxShownMessageLength ||
       looksTechnical(message)) {
     return translator.translate(kGenericKey);
   }

@@ -4,22 +4,19 @@
 #include <cctype>
 #include <regex>
 
-#include "backend/errors/user_message.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
 #include "ui/screens/auth_layout.h"
+#include "ui/screens/form_request.h"
 
 namespace kovra::ui::screens {
 
 namespace c = components;
 
 std::optional<std::string> resetAddress(const std::string& field) {
-  const auto isSpace = [](unsigned char ch) { return std::isspace(ch) != 0; };
-  auto begin = std::find_if_not(field.begin(), field.end(), isSpace);
-  auto end =
-      std::find_if_not(field.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
-  std::string address(begin, end);
+  std::string address(text::trimmed(field));
   std::transform(address.begin(), address.end(), address.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
   static const std::regex kLooksLikeEmail(R"(\S+@\S+\.\S+)");
@@ -41,36 +38,16 @@ LoginScreen::~LoginScreen() {
   *alive_ = false;
 }
 
-namespace {
-
-async::Task<void> signIn(session::useAuthStore& auth, std::string email, std::string password,
-                         std::shared_ptr<bool> alive, std::string* error, bool* submitting,
-                         const i18n::Translator* texts, std::function<void()> invalidate) {
-  std::exception_ptr failure;
-  try {
-    co_await auth.signIn(std::move(email), std::move(password));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!*alive)
-    co_return;
-  if (failure)
-    *error = backend::userMessage(failure, *texts);
-  *submitting = false;
-  invalidate();
-}
-
-}  // namespace
-
 void LoginScreen::submit() {
   if (submitting_)
     return;
   error_.clear();
   info_.clear();
   submitting_ = true;
-  async::spawnDetached(signIn(context_.auth, email_, password_, alive_, &error_, &submitting_,
-                              &context_.texts, context_.invalidate),
-                       "[auth] sign-in");
+  async::spawnDetached(
+      finishFormRequest(context_.auth.signIn(email_, password_),
+                        {alive_, &error_, &submitting_, &context_.texts, context_.invalidate}),
+      "[auth] sign-in");
 }
 
 void LoginScreen::requestPasswordReset() {

@@ -1,70 +1,35 @@
 #include "ui/screens/register_screen.h"
 
-#include <algorithm>
-#include <cctype>
-
-#include "backend/errors/user_message.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
 #include "ui/screens/auth_layout.h"
+#include "ui/screens/form_request.h"
 
 namespace kovra::ui::screens {
 
 namespace c = components;
 
-namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto isSpace = [](unsigned char ch) { return std::isspace(ch) != 0; };
-  auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-  auto end =
-      std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
-  return std::string(begin, end);
-}
-
-// Characters, not bytes: "ñandú" is five long.
-std::size_t characterCount(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](unsigned char ch) { return (ch & 0xC0) != 0x80; }));
-}
-
-async::Task<void> signUp(session::useAuthStore& auth, std::string email, std::string password,
-                         std::string fullName, std::shared_ptr<bool> alive, std::string* error,
-                         bool* submitting, const i18n::Translator* texts,
-                         std::function<void()> invalidate) {
-  std::exception_ptr failure;
-  try {
-    co_await auth.signUp(std::move(email), std::move(password), "trainer", std::move(fullName));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!*alive)
-    co_return;
-  if (failure)
-    *error = backend::userMessage(failure, *texts);
-  *submitting = false;
-  invalidate();
-}
-
-}  // namespace
-
 void RegisterScreen::submit() {
   if (submitting_)
     return;
   error_.clear();
-  if (trimmed(fullName_).empty()) {
+  if (text::trimmed(fullName_).empty()) {
     error_ = context_.texts.translate("errors.nameRequired");
     return;
   }
-  if (characterCount(password_) < kMinimumPasswordLength) {
+  if (text::characterCount(password_) < kMinimumPasswordLength) {
     error_ = context_.texts.translate("errors.passwordTooShort");
     return;
   }
   submitting_ = true;
-  async::spawnDetached(signUp(context_.auth, trimmed(email_), password_, trimmed(fullName_), alive_,
-                              &error_, &submitting_, &context_.texts, context_.invalidate),
-                       "[auth] sign-up");
+  auto request = context_.auth.signUp(std::string(text::trimmed(email_)), password_, "trainer",
+                                      std::string(text::trimmed(fullName_)));
+  async::spawnDetached(
+      finishFormRequest(std::move(request),
+                        {alive_, &error_, &submitting_, &context_.texts, context_.invalidate}),
+      "[auth] sign-up");
 }
 
 bool RegisterScreen::handleEvent(const UiEvent& event) {

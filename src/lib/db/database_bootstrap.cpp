@@ -10,6 +10,7 @@
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/tables.h"
 #include "src/lib/log/log.h"
+#include "src/lib/text/plain_text.h"
 
 namespace kovra::db {
 namespace {
@@ -40,15 +41,6 @@ const std::vector<WeekdayNames>& weekdayNames() {
   return names;
 }
 
-std::string trimmed(std::string_view text) {
-  const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && isSpace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && isSpace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string lowerAscii(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -65,7 +57,7 @@ std::vector<std::string> bootstrapStatements() {
   std::string_view rest = *script;
   while (!rest.empty()) {
     const auto end = rest.find(';');
-    std::string piece = trimmed(rest.substr(0, end));
+    std::string piece(text::trimmed(rest.substr(0, end)));
     if (!piece.empty())
       statements.push_back(std::move(piece));
     if (end == std::string_view::npos)

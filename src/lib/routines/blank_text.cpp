@@ -1,23 +1,11 @@
 #include "src/lib/routines/blank_text.h"
 
+#include "src/lib/text/plain_text.h"
+
 namespace kovra::routines {
 
-namespace {
-
-constexpr std::string_view kWhiteSpace = " \t\n\r\f\v";
-
-}  // namespace
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos)
-    return {};
-  const std::size_t last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
-
 std::optional<std::string> blankToNull(std::string_view text) {
-  std::string_view kept = trimmed(text);
+  std::string_view kept = text::trimmed(text);
   if (kept.empty())
     return std::nullopt;
   return std::string(kept);
@@ -25,16 +13,6 @@ std::optional<std::string> blankToNull(std::string_view text) {
 
 std::optional<std::string> blankToNull(const std::optional<std::string>& text) {
   return text ? blankToNull(std::string_view(*text)) : std::nullopt;
-}
-
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (char byte : text) {
-    // Continuation bytes (10xxxxxx) belong to the character before them.
-    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80)
-      ++count;
-  }
-  return count;
 }
 
 }  // namespace kovra::routines

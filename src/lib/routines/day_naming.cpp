@@ -2,6 +2,7 @@
 
 #include "i18n/weekdays.h"
 #include "src/lib/routines/blank_text.h"
+#include "src/lib/text/plain_text.h"
 
 namespace kovra::routines {
 
@@ -66,7 +67,7 @@ std::optional<int> validWeekday(std::optional<std::int64_t> weekday) {
 }
 
 std::optional<int> strictWeekdayOfName(std::string_view name) {
-  std::string_view kept = trimmed(name);
+  std::string_view kept = text::trimmed(name);
   if (auto weekday = weekdayOfToken(kept))
     return weekday;
   return weekdayOfEnglishKey(kept);
@@ -75,7 +76,7 @@ std::optional<int> strictWeekdayOfName(std::string_view name) {
 std::optional<int> looseWeekdayOfName(std::string_view name) {
   if (auto weekday = strictWeekdayOfName(name))
     return weekday;
-  const std::string key = lowerCased(trimmed(name));
+  const std::string key = lowerCased(text::trimmed(name));
   for (const LocalisedName& entry : kLocalisedNames) {
     if (entry.name == key)
       return entry.weekday;
@@ -90,7 +91,7 @@ std::string weekdayToken(int weekday) {
 DayReading readStoredDay(std::string_view dayName, std::optional<std::int64_t> weekday) {
   DayReading reading;
   reading.weekday = weekday ? validWeekday(weekday) : strictWeekdayOfName(dayName);
-  std::string_view kept = trimmed(dayName);
+  std::string_view kept = text::trimmed(dayName);
   if (!kept.empty() && !strictWeekdayOfName(kept))
     reading.name = std::string(kept);
   return reading;
@@ -113,7 +114,7 @@ std::string dayLabel(std::string_view dayName, std::optional<std::int64_t> weekd
 }
 
 std::string dayNameToStore(std::string_view typedName, std::optional<std::int64_t> weekday) {
-  std::string_view kept = trimmed(typedName);
+  std::string_view kept = text::trimmed(typedName);
   if (!kept.empty())
     return std::string(kept);
   if (auto valid = validWeekday(weekday))
@@ -126,7 +127,7 @@ std::string dayNameToEdit(std::string_view storedName) {
 }
 
 bool isValidDay(std::string_view name, std::optional<std::int64_t> weekday) {
-  return !trimmed(name).empty() || validWeekday(weekday).has_value();
+  return !text::trimmed(name).empty() || validWeekday(weekday).has_value();
 }
 
 int suggestedWeekday(std::optional<std::int64_t> previousWeekday) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/lib/routines/blank_text.h"
+#include "src/lib/text/plain_text.h"
 
 namespace kovra::routines {
 
@@ -16,7 +17,7 @@ nlohmann::json orNull(const std::optional<T>& value) {
 }  // namespace
 
 bool isValidTargetReps(std::string_view reps) {
-  const std::size_t length = characterCount(trimmed(reps));
+  const std::size_t length = text::characterCount(text::trimmed(reps));
   return length >= 1 && length <= kMaxTargetRepsLength;
 }
 
@@ -41,7 +42,7 @@ ExerciseSummary summarizeSets(const std::vector<ExerciseSet>& sets) {
   ExerciseSummary summary;
   summary.sets = static_cast<std::int64_t>(sets.size());
   if (auto representative = representativeSet(sets)) {
-    summary.reps = std::string(trimmed(representative->reps));
+    summary.reps = std::string(text::trimmed(representative->reps));
     summary.weight = blankToNull(representative->weight);
     summary.restSeconds = representative->restSeconds;
     summary.targetRpe = representative->targetRpe;
@@ -81,7 +82,7 @@ nlohmann::json setsForBackend(const std::vector<ExerciseSet>& sets) {
   for (const ExerciseSet& set : setsInOrder(sets)) {
     out.push_back({
         {"id", set.id},
-        {"reps", std::string(trimmed(set.reps))},
+        {"reps", std::string(text::trimmed(set.reps))},
         {"weight", orNull(blankToNull(set.weight))},
         {"targetRpe", orNull(set.targetRpe)},
         {"restSeconds", orNull(set.restSeconds)},
