@@ -26,51 +26,39 @@ std::string lowered(std::string_view text) {
   return result;
 }
 
-}  // namespace
-
-std::string escapeText(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
+// Quotes matter only inside attribute values, which are always double-quoted.
+std::string escaped(std::string_view text, bool inAttribute) {
+  std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     switch (c) {
       case '&':
-        escaped += "&amp;";
+        out += "&amp;";
         break;
       case '<':
-        escaped += "&lt;";
+        out += "&lt;";
         break;
       case '>':
-        escaped += "&gt;";
+        out += "&gt;";
+        break;
+      case '"':
+        out += inAttribute ? "&quot;" : "\"";
         break;
       default:
-        escaped += c;
+        out += c;
     }
   }
-  return escaped;
+  return out;
+}
+
+}  // namespace
+
+std::string escapeText(std::string_view text) {
+  return escaped(text, false);
 }
 
 std::string escapeAttribute(std::string_view value) {
-  std::string escaped;
-  escaped.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
+  return escaped(value, true);
 }
 
 namespace detail {

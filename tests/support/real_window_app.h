@@ -67,9 +67,13 @@ class RealWindowApp {
     return runLoopUntil([this] { return painted_; }, limit);
   }
   ui::Interface* mainInterface() { return interfaces_->find("main"); }
+  ui::Interface* interface(const std::string& label) { return interfaces_->find(label); }
   // Runs `script` in the main window's page.
   void evaluate(const std::string& script) { shell_->evaluateScript("main", script); }
   native::platform::GtkWindowShell& shell() { return *shell_; }
+  native::App& app() { return *app_; }
+  // This run's own home: configuration, caches and any files a test writes.
+  const std::filesystem::path& home() const { return home_.path(); }
 
  private:
   XvfbDisplay display_;
