@@ -20,6 +20,7 @@
 #include "backend/http/http_transport.h"
 #include "backend/settings/backend_settings.h"
 #include "src/lib/async/task.h"
+#include "src/lib/events/subscription.h"
 
 namespace kovra::backend {
 
@@ -36,26 +37,7 @@ class AuthClient {
  public:
   using Listener = std::function<void(AuthEvent, const std::optional<Session>&)>;
 
-  // Ends a subscription when destroyed.
-  class Subscription {
-   public:
-    Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, {})) {}
-    Subscription& operator=(Subscription&& other) noexcept {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, {});
-      return *this;
-    }
-    ~Subscription() { cancel(); }
-    void cancel() {
-      if (cancel_)
-        std::exchange(cancel_, {})();
-    }
-
-   private:
-    std::function<void()> cancel_;
-  };
+  using Subscription = events::Subscription;
 
   // `storage` may be null (no persistence).
   AuthClient(HttpTransport& http, BackendSettings settings, std::unique_ptr<SessionStorage> storage,

@@ -1,36 +1,9 @@
 #pragma once
 
-// Keeps a listener registered while alive; moving hands the registration on.
-
-#include <functional>
-#include <utility>
+#include "src/lib/events/subscription.h"
 
 namespace kovra::ui::session {
 
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, {})) {}
-  Subscription& operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, {});
-    }
-    return *this;
-  }
-  Subscription(const Subscription&) = delete;
-  Subscription& operator=(const Subscription&) = delete;
-  ~Subscription() { cancel(); }
-
-  // Unregisters now; later calls do nothing.
-  void cancel() {
-    if (cancel_)
-      std::exchange(cancel_, {})();
-  }
-
- private:
-  std::function<void()> cancel_;
-};
+using events::Subscription;
 
 }  // namespace kovra::ui::session
