@@ -78,8 +78,10 @@ constexpr Namespace kKeyList[] = {
     {"common", 18,
      "clearField save cancel delete confirm loading close back search all active "
      "inactive assign print exportCsv openInNewWindow tryAgain date"},
-    {"kovraDesktop", 96,
-     "wrongRoleTitle wrongRoleBody notifications.sectionTitle "
+    {"kovraDesktop", 102,
+     "wrongRoleTitle wrongRoleBody signOut.unsyncedTitle signOut.unsynced_one "
+     "signOut.unsynced_other signOut.unsyncedUnknown signOut.staySignedIn "
+     "signOut.signOutAnyway notifications.sectionTitle "
      "notifications.client_accepted_invite.title "
      "notifications.client_accepted_invite.body "
      "notifications.client_accepted_invite.label "
@@ -203,7 +205,7 @@ std::set<std::string> placeholdersIn(std::string_view text) {
 TEST(BuiltInCatalogs, EnglishHoldsExactlyTheListedKeys) {
   std::set<std::string> listed = listedKeys();
 
-  EXPECT_EQ(listed.size(), 486u);
+  EXPECT_EQ(listed.size(), 492u);
   EXPECT_EQ(keysOf("en"), listed);
 }
 

@@ -1,7 +1,9 @@
 // The application's own root view in a real window against the local
 // backend: the demo trainer signs in with e-mail and password, the mirror
-// fills, the layout names the trainer, and signing out empties the mirror.
-// Each step leaves a screenshot under screens/ in the working directory.
+// fills, the layout names the trainer, and signing out empties the mirror; a
+// new trainer signs in with a provider through the local consent page, the
+// callback coming back through the deep-link socket. Each step leaves a
+// screenshot under screens/ in the working directory.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
+#include "native/services/deep_link/deep_link_service.h"
 #include "src/lib/async/detached.h"
 #include "tests/support/real_window_app.h"
 #include "ui/app/application_view.h"
+#include "ui/session/native_session_platform.h"
 #include "ui/testing/screen.h"
 
 namespace kovra {
@@ -22,6 +27,31 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace lb = localbackend::testing;
+
+// The window's own sign-in services, except that the test is the browser: the
+// address the sign-in opens is kept for it instead of launched.
+class TestBrowserPlatform final : public ui::session::SessionPlatform {
+ public:
+  TestBrowserPlatform(native::NativeFacade& facade, std::vector<std::string>& opened)
+      : window_(facade), opened_(opened) {}
+  std::string appIdentifier() override { return window_.appIdentifier(); }
+  void openUrl(const std::string& url) override { opened_.push_back(url); }
+  ui::session::Subscription listenForDeepLinks(DeepLinkListener listener) override {
+    return window_.listenForDeepLinks(std::move(listener));
+  }
+
+ private:
+  ui::session::NativeSessionPlatform window_;
+  std::vector<std::string>& opened_;
+};
+
+std::string parameterOf(const std::string& url, const std::string& name) {
+  const auto start = url.find(name + "=");
+  if (start == std::string::npos)
+    return "";
+  const auto valueStart = start + name.size() + 1;
+  return url.substr(valueStart, url.find_first_of("&#", valueStart) - valueStart);
+}
 
 // The JavaScript text of `value`, quoted.
 std::string quoted(const std::string& value) {
@@ -41,7 +71,8 @@ class SessionInARealWindow : public ::testing::Test {
 
   SessionInARealWindow()
       : app_([this](ui::Interface& window) {
-          auto view = ui::makeApplicationView(window);
+          auto view = ui::makeApplicationView(
+              window, std::make_unique<TestBrowserPlatform>(window.native(), opened_));
           view_ = static_cast<ui::ApplicationView*>(view.get());
           return view;
         }) {
@@ -89,6 +120,7 @@ class SessionInARealWindow : public ::testing::Test {
     EXPECT_EQ(written, std::optional<bool>(true)) << name;
   }
 
+  std::vector<std::string> opened_;
   testing::RealWindowApp app_;
   ui::ApplicationView* view_ = nullptr;
 };
@@ -132,6 +164,52 @@ TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutTo
       testing::runLoopUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
   EXPECT_EQ(mirrorRows("professional_clients"), std::optional(0LL));
   EXPECT_FALSE(window().navigationHookInstalled());
+}
+
+TEST_F(SessionInARealWindow, ANewTrainerSignsInWithAProviderAndStaysSignedInAfterTheScreenIsLeft) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  click("login-google");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return !opened_.empty(); }, 20s));
+
+  // The browser: the authorise address leads to the consent page, whose
+  // answer sends the browser to the application's callback address.
+  lb::BackendClient browser;
+  const auto authorize = browser.request("GET", opened_[0], "", {{"apikey", ""}});
+  ASSERT_EQ(authorize.status, 302) << authorize.body;
+  const std::string consent = authorize.header("location").value_or("");
+  ASSERT_EQ(browser.request("GET", consent, "", {{"apikey", ""}}).status, 200);
+  const std::string email = lb::uniqueEmail("oauth-window");
+  const auto decision =
+      browser.request("POST", "/auth/v1/local-consent",
+                      "flow=" + parameterOf(consent, "flow") +
+                          "&decision=allow&email=" + backend::percentEncode(email) +
+                          "&full_name=" + backend::percentEncode("Wren Window"),
+                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
+  ASSERT_EQ(decision.status, 303) << decision.body;
+  const std::string callback = decision.header("location").value_or("");
+  // The desktop hands the address to the running application over its socket.
+  ASSERT_TRUE(
+      native::services::DeepLinkService::handOver(app_.home() / "run" / "deep-link.sock", callback))
+      << callback;
+
+  // Signed in, the frame leaves the sign-in screen; that must not undo the sign-in.
+  ASSERT_TRUE(testing::runLoopUntil([&] { return view_->auth().isAuthenticated(); }, 60s));
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        const auto& profile = view_->auth().profile();
+        return (profile && profile->role == "trainer") || !view_->auth().isAuthenticated();
+      },
+      60s));
+  testing::runLoopUntil([] { return false; }, 2s);
+  EXPECT_TRUE(view_->auth().isAuthenticated());
+  EXPECT_EQ(window().route(), "/");
+  ASSERT_TRUE(view_->services().backend().auth().currentSession());
+  EXPECT_EQ(view_->services().backend().auth().currentSession()->user.email, email);
+  EXPECT_TRUE(shows("trainer-name"));
+  ui::testing::Screen screen(window());
+  EXPECT_EQ(screen.queryByRole("alert"), nullptr);
+  screenshot("signed-in-with-a-provider");
 }
 
 TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithTheReason) {

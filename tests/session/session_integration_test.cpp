@@ -1,6 +1,7 @@
 // The session store against the local backend instance of this test run:
-// password sign-in and sign-out over a real mirror, and an OAuth round trip
-// through the local consent page with the callback delivered as a deep link.
+// password sign-in and sign-out over a real mirror (also with a change the
+// server keeps refusing), and an OAuth round trip through the local consent
+// page with the callback delivered as a deep link.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,8 @@ class SessionIntegrationTest : public ::testing::Test {
  protected:
   SessionIntegrationTest() { sql_.addMigrations("sqlite:vantelo.db", native::migrationList()); }
   ~SessionIntegrationTest() override {
+    // The faults a test asked for end with it.
+    lb::BackendClient().control("DELETE", "/_kovra/faults");
     store_.reset();
     syncService_.stop();
   }
@@ -126,11 +129,63 @@ TEST_F(SessionIntegrationTest, PasswordSignInFillsTheMirrorThroughTheFirstSync) 
 TEST_F(SessionIntegrationTest, SignOutEmptiesTheMirrorAndEndsTheSession) {
   signInAsDemoTrainer();
   ASSERT_GT(mirroredRows(), 0);
-  run(store_->signOut());
+  SignOutConfirmation neverAsked = [](UndeliveredChanges) -> async::Task<SignOutChoice> {
+    ADD_FAILURE() << "asked although everything reached the server";
+    co_return SignOutChoice::StaySignedIn;
+  };
+  EXPECT_EQ(run(store_->signOut(neverAsked)), SignOutOutcome::SignedOut);
   EXPECT_FALSE(store_->isAuthenticated());
   EXPECT_FALSE(store_->profile());
   EXPECT_EQ(mirroredRows(), 0);
   EXPECT_FALSE(client_.auth().currentSession());
+}
+
+TEST_F(SessionIntegrationTest,
+       AChangeTheServerKeepsRefusingIsKeptWhenStayingAndGoneWhenSigningOutAnyway) {
+  signInAsDemoTrainer();
+  ASSERT_TRUE(runUntil([&] { return !syncService_.engine().getState().isSyncing; }));
+  lb::BackendClient control;
+  ASSERT_EQ(
+      control
+          .control(
+              "POST", "/_kovra/faults/fail",
+              {{"path", "/rest/v1/routines"}, {"method", "POST"}, {"count", 1000}, {"status", 503}})
+          .status,
+      200);
+  run(
+      database_.execute("UPDATE routines SET name = 'Renamed on this device', pending_sync = 1 "
+                        "WHERE id = (SELECT id FROM routines ORDER BY id LIMIT 1)"));
+
+  std::vector<std::optional<std::int64_t>> asked;
+  SignOutChoice answer = SignOutChoice::StaySignedIn;
+  SignOutConfirmation confirm = [&](UndeliveredChanges undelivered) -> async::Task<SignOutChoice> {
+    asked.push_back(undelivered.count);
+    co_return answer;
+  };
+  EXPECT_EQ(run(store_->signOut(confirm)), SignOutOutcome::StayedSignedIn);
+  EXPECT_EQ(asked, (std::vector<std::optional<std::int64_t>>{1}));
+  EXPECT_TRUE(store_->isAuthenticated());
+  EXPECT_TRUE(syncService_.engine().getState().isRunning);
+  const auto kept =
+      run(sql_.select("sqlite:vantelo.db", "SELECT name FROM routines WHERE pending_sync = 1",
+                      native::sql::SqlValues{}));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(db::fromSql<std::string>(kept[0].at(0)), "Renamed on this device");
+
+  // The backend cannot take the sign-out either; the session ends here anyway.
+  ASSERT_EQ(control
+                .control("POST", "/_kovra/faults/fail",
+                         {{"path", "/auth/v1/logout"}, {"count", 1}, {"status", 503}})
+                .status,
+            200);
+  answer = SignOutChoice::SignOutAnyway;
+  EXPECT_EQ(run(store_->signOut(confirm)), SignOutOutcome::SignedOut);
+  EXPECT_EQ(asked, (std::vector<std::optional<std::int64_t>>{1, 1}));
+  EXPECT_FALSE(store_->isAuthenticated());
+  EXPECT_EQ(mirroredRows(), 0);
+  EXPECT_EQ(mirrorCount("sync_dead_letters"), 0);
+  EXPECT_FALSE(client_.auth().currentSession());
+  EXPECT_FALSE(syncService_.engine().getState().isRunning);
 }
 
 TEST_F(SessionIntegrationTest, AnOAuthRoundTripThroughTheConsentPageSignsInANewTrainer) {

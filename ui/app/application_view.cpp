@@ -33,7 +33,8 @@ std::optional<std::string> systemLanguageTag() {
 }
 
 ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServices> services,
-                                 std::unique_ptr<session::SessionPlatform> platform)
+                                 std::unique_ptr<session::SessionPlatform> platform,
+                                 session::SignInClientFactory signInClients)
     : window_(window),
       services_(std::move(services)),
       platform_(std::move(platform)),
@@ -48,15 +49,16 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
                       }},
           [&window] { return window.environment().systemPrefersDark; }),
       toaster_([&window] { window.invalidate(); }),
-      auth_(std::make_unique<session::useAuthStore>(
-          session::AuthStoreServices{services_->backend(),
-                                     session::signInClientsFor(services_->backend().settings()),
-                                     services_->database(),
-                                     services_->bootstrap(),
-                                     syncControl_,
-                                     *platform_,
-                                     {},
-                                     session::reportUserTo(services_->errorReporter())})),
+      auth_(std::make_unique<session::useAuthStore>(session::AuthStoreServices{
+          services_->backend(),
+          signInClients ? std::move(signInClients)
+                        : session::signInClientsFor(services_->backend().settings()),
+          services_->database(),
+          services_->bootstrap(),
+          syncControl_,
+          *platform_,
+          {},
+          session::reportUserTo(services_->errorReporter())})),
       roleGate_(session::gymOwnershipThrough(services_->backend()),
                 [&window] { window.invalidate(); }) {
   services_->connectivity().setOnline(window.environment().online);
@@ -74,6 +76,9 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
 
 ApplicationView::~ApplicationView() {
   alive_.reset();
+  // A sign-out still waiting for the trainer's answer ends as if they stayed.
+  if (auto choice = std::exchange(signOutChoice_, std::nullopt))
+    choice->resolve(session::SignOutChoice::StaySignedIn);
   login_.reset();
   register_.reset();
   if (unsubscribePreferences_)
@@ -135,15 +140,60 @@ void ApplicationView::environmentChanged() {
 void ApplicationView::handleEvent(const UiEvent& event) {
   if (toaster_.handleEvent(event))
     return;
+  if (signOutConfirm_.handleEvent(event)) {
+    window_.invalidate();
+    return;
+  }
   if (signedOutBoundary_.handleEvent(event) || signedInBoundary_.handleEvent(event))
     return;
   if (login_ && login_->handleEvent(event))
     return;
   if (register_ && register_->handleEvent(event))
     return;
-  if (event.action == "app:logout") {
-    async::spawnDetached(auth_->signOut(), "[auth] sign-out");
-  }
+  if (event.action == "app:logout" && !signingOut_)
+    async::spawnDetached(signOut(), "[auth] sign-out");
+}
+
+async::Task<void> ApplicationView::signOut() {
+  const std::weak_ptr<bool> alive = alive_;
+  signingOut_ = true;
+  window_.invalidate();
+  session::SignOutConfirmation confirm = [this](session::UndeliveredChanges undelivered) {
+    return confirmSignOut(undelivered);
+  };
+  const auto outcome = co_await auth_->signOut(std::move(confirm));
+  (void)outcome;  // staying signed in leaves the window as it was
+  if (alive.expired())
+    co_return;
+  signingOut_ = false;
+  window_.invalidate();
+}
+
+async::Task<session::SignOutChoice> ApplicationView::confirmSignOut(
+    session::UndeliveredChanges undelivered) {
+  const auto& texts = services_->translator();
+  const std::string description =
+      undelivered.count
+          ? texts.translate("kovraDesktop.signOut.unsynced", {{"count", *undelivered.count}})
+          : texts.translate("kovraDesktop.signOut.unsyncedUnknown");
+  async::Promise<session::SignOutChoice> choice;
+  signOutChoice_ = choice;
+  auto signOutAnyway = [this, choice]() mutable {
+    signOutChoice_.reset();
+    choice.resolve(session::SignOutChoice::SignOutAnyway);
+  };
+  auto staySignedIn = [this, choice]() mutable {
+    signOutChoice_.reset();
+    choice.resolve(session::SignOutChoice::StaySignedIn);
+  };
+  signOutConfirm_.ask({.title = texts.translate("kovraDesktop.signOut.unsyncedTitle"),
+                       .description = description,
+                       .confirmText = texts.translate("kovraDesktop.signOut.signOutAnyway"),
+                       .cancelText = texts.translate("kovraDesktop.signOut.staySignedIn"),
+                       .variant = c::ConfirmVariant::Danger},
+                      std::move(signOutAnyway), std::move(staySignedIn));
+  window_.invalidate();
+  co_return co_await choice;
 }
 
 Node ApplicationView::render() {
@@ -160,6 +210,8 @@ Node ApplicationView::render() {
   } else {
     root.append(signedOutBoundary_.guard([this] { return renderSignedOut(); }, texts));
   }
+  if (signOutConfirm_.isOpen())
+    root.append(signOutConfirm_.render(texts));
   root.append(toaster_.render(texts));
   return root;
 }
@@ -205,6 +257,7 @@ Node ApplicationView::renderLayout() {
                        .action = c::Action{"app:logout"},
                        .variant = c::ButtonVariant::Ghost,
                        .icon = c::Icon::LogOut,
+                       .loading = signingOut_,
                        .id = "logout"})})});
   return h("div", {{"class", "app-layout"}},
            {std::move(sidebar), h("main", {{"id", "content"}, {"class", "app-content"}})});
@@ -217,10 +270,17 @@ Node ApplicationView::renderWrongRole() {
             h("p", {}, {text(texts.translate("kovraDesktop.wrongRoleBody"))}),
             c::button({.label = texts.translate("auth.logout"),
                        .action = c::Action{"app:logout"},
+                       .loading = signingOut_,
                        .id = "wrong-role-logout"})});
 }
 
 std::unique_ptr<View> makeApplicationView(Interface& window) {
+  return makeApplicationView(window,
+                             std::make_unique<session::NativeSessionPlatform>(window.native()));
+}
+
+std::unique_ptr<View> makeApplicationView(Interface& window,
+                                          std::unique_ptr<session::SessionPlatform> platform) {
   const auto stored = window.storage().getItem(i18n::kStoredLanguageKey);
   const auto system = systemLanguageTag();
   std::string language =
@@ -232,9 +292,7 @@ std::unique_ptr<View> makeApplicationView(Interface& window) {
                                          backend::createCredentialStoreSessionStorage()),
       std::move(language),
       std::make_shared<backend::HttpErrorReportSender>(std::make_unique<backend::SoupTransport>()));
-  return std::make_unique<ApplicationView>(
-      window, std::move(services),
-      std::make_unique<session::NativeSessionPlatform>(window.native()));
+  return std::make_unique<ApplicationView>(window, std::move(services), std::move(platform));
 }
 
 }  // namespace kovra::ui

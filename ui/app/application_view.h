@@ -3,15 +3,20 @@
 // The root of a window's interface: the session decides between the
 // signed-out screens (sign-in, registration) and the signed-in ones behind
 // the role gate; routes redirect as the two tables say; the theme and
-// language follow the preference store; toasts sit above everything.
-// Loop thread only.
+// language follow the preference store; toasts sit above everything. "Log Out"
+// (in the layout and on the wrong-role screen) asks first when the final sync
+// left changes undelivered. Loop thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "src/lib/async/promise.h"
+#include "src/lib/async/task.h"
 #include "ui/app/error_boundary.h"
 #include "ui/app/preference_store.h"
 #include "ui/app/window_services.h"
+#include "ui/components/confirm_dialog.h"
 #include "ui/components/toaster.h"
 #include "ui/interface.h"
 #include "ui/screens/login_screen.h"
@@ -27,8 +32,11 @@ namespace kovra::ui {
 
 class ApplicationView final : public View {
  public:
+  // `signInClients` makes the client of each provider sign-in; empty: one over
+  // the window's backend settings.
   ApplicationView(Interface& window, std::unique_ptr<WindowServices> services,
-                  std::unique_ptr<session::SessionPlatform> platform);
+                  std::unique_ptr<session::SessionPlatform> platform,
+                  session::SignInClientFactory signInClients = {});
   ~ApplicationView() override;
 
   Node render() override;
@@ -47,6 +55,10 @@ class ApplicationView final : public View {
   Node renderLayout();
   Node renderWrongRole();
   void sessionChanged();
+  // The one sign-out of the window; a second press while it runs does nothing.
+  async::Task<void> signOut();
+  // Shows the question about undelivered changes and waits for the answer.
+  async::Task<session::SignOutChoice> confirmSignOut(session::UndeliveredChanges undelivered);
   // Replaces a path that the mounted table does not hold, and keeps the
   // screens and the navigation hook in step with the route.
   void followRoute();
@@ -64,6 +76,10 @@ class ApplicationView final : public View {
   ErrorBoundary signedInBoundary_{"signed-in-boundary"};
   std::unique_ptr<screens::LoginScreen> login_;
   std::unique_ptr<screens::RegisterScreen> register_;
+  components::ConfirmDialog signOutConfirm_{"sign-out-confirm"};
+  // The trainer's answer while the question is open.
+  std::optional<async::Promise<session::SignOutChoice>> signOutChoice_;
+  bool signingOut_ = false;
   session::Subscription sessionSubscription_;
   std::function<void()> unsubscribePreferences_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -72,6 +88,9 @@ class ApplicationView final : public View {
 // The root view of a real window: services over the window's capability-checked
 // native facade, the configured backend, the credential store and error reporting.
 std::unique_ptr<View> makeApplicationView(Interface& window);
+// The same with another route to the shell's sign-in services (a test's).
+std::unique_ptr<View> makeApplicationView(Interface& window,
+                                          std::unique_ptr<session::SessionPlatform> platform);
 
 // The operating system's preferred language as a tag ("es-AR"), if it names one.
 std::optional<std::string> systemLanguageTag();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/fake_transport.h"
+#include "native/services/deep_link/deep_link_service.h"
 #include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/worker_pool.h"
 #include "ui/interface_registry.h"
 #include "ui/session/native_session_platform.h"
+#include "ui/session/session_test_support.h"
 #include "ui/testing/screen.h"
 
 namespace kovra::ui {
@@ -68,9 +70,14 @@ class ApplicationViewTest : public ::testing::Test {
         std::move(storage), backend::AuthOptions{true, false});
     auto services = std::make_unique<WindowServices>(window.native(), std::move(client), "en",
                                                      std::make_shared<NoReports>());
+    // Provider sign-ins exchange their codes over the same scripted backend.
+    session::SignInClientFactory signInClients = [this] {
+      return session::testing::signInClientOver(*http_);
+    };
     auto view = std::make_unique<ApplicationView>(
         window, std::move(services),
-        std::make_unique<session::NativeSessionPlatform>(window.native()));
+        std::make_unique<session::NativeSessionPlatform>(window.native()),
+        std::move(signInClients));
     view_ = view.get();
     return view;
   }
@@ -99,6 +106,14 @@ class ApplicationViewTest : public ::testing::Test {
         found.push_back(&request);
     }
     return found;
+  }
+
+  // Runs one statement on the window's mirror.
+  void exec(const std::string& sql) {
+    (void)async::blockOn(view_->services().database().execute(sql));
+  }
+  std::size_t mirrorRows(const std::string& table) {
+    return async::blockOn(view_->services().database().select("SELECT 1 FROM " + table)).size();
   }
 
   native::testing::HeadlessApp app_;
@@ -221,6 +236,99 @@ TEST_F(ApplicationViewTest, AClientAccountSeesTheWrongRoleScreenAndAGymOwnerDoes
     EXPECT_EQ(wrongRole, !owner) << (owner ? "owner" : "client");
     EXPECT_EQ(screen.queries().queryByTestId("trainer-name") != nullptr, owner);
   }
+}
+
+TEST_F(ApplicationViewTest, AProviderSignInFromTheSignInScreenStaysSignedInWhenTheFrameLeavesIt) {
+  routes_ = [](FakeTransport& http) {
+    http.on("POST", "/auth/v1/token?grant_type=pkce",
+            FakeTransport::json(200, session::testing::sessionAnswer(userJson())));
+    http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("trainer").dump()));
+  };
+  Interface& window = connect("/login");
+  testing::Screen screen(window);
+  screen.click(screen.getByRole("button", "Continue with Google"));
+  settle();
+  ASSERT_EQ(app_.shell.openedUris().size(), 1u);
+  EXPECT_NE(app_.shell.openedUris()[0].find("/auth/v1/authorize?provider=google"),
+            std::string::npos);
+
+  // The browser comes back; the new session makes the frame leave "/login".
+  app_.app->service<native::services::DeepLinkService>()->receive(
+      session::testing::redirectAddress() + "?code=from-the-browser");
+  settle();
+  EXPECT_EQ(window.route(), "/");
+  EXPECT_TRUE(view_->auth().isAuthenticated());
+  EXPECT_TRUE(requestsTo("/auth/v1/logout").empty());
+  ASSERT_TRUE(view_->services().backend().auth().currentSession());
+  EXPECT_EQ(screen.getByTestId("trainer-name").textContent(), "Coach Carter");
+  EXPECT_EQ(screen.queryByRole("alert"), nullptr);
+}
+
+TEST_F(ApplicationViewTest, LogOutWithAChangeTheServerRefusedAsksAndEachAnswerDoesWhatItSays) {
+  struct Case {
+    std::string role;
+    std::string where;
+  };
+  // The layout's "Log Out" and the wrong-role screen's go the same way.
+  const std::vector<Case> cases = {{"trainer", "layout"}, {"client", "wrong-role screen"}};
+  signedIn_ = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    routes_ = [role = c.role](FakeTransport& http) {
+      http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow(role).dump()));
+      http.on("GET", "/rest/v1/gym_memberships", FakeTransport::json(200, "[]"));
+      http.on("POST", "/rest/v1/", FakeTransport::json(503, R"({"message":"unavailable"})"));
+      http.on("POST", "/auth/v1/logout", FakeTransport::json(503, R"({"message":"unavailable"})"));
+    };
+    Interface& window = connect("/");
+    exec(
+        "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) "
+        "VALUES ('r-1', 'u-1', 'Push day', 1700000000, 1700000000, 1)");
+    testing::Screen screen(window);
+    ASSERT_EQ(screen.queryByText("This app is for trainers") != nullptr, c.role != "trainer");
+
+    screen.click(screen.getByRole("button", "Log Out"));
+    settle();
+    const Node& question = screen.getByRole("dialog", "Some changes haven't reached the server");
+    EXPECT_NE(question.textContent().find("1 change on this device hasn't reached the server."),
+              std::string::npos);
+    screen.click(screen.getByRole("button", "Stay signed in"));
+    settle();
+    EXPECT_EQ(screen.queryByRole("dialog"), nullptr);
+    EXPECT_TRUE(view_->auth().isAuthenticated());
+    EXPECT_EQ(window.route(), "/");
+    EXPECT_TRUE(view_->services().sync().engine().getState().isRunning);
+    EXPECT_EQ(mirrorRows("routines"), 1u);
+    EXPECT_TRUE(requestsTo("/auth/v1/logout").empty());
+
+    screen.click(screen.getByRole("button", "Log Out"));
+    settle();
+    screen.click(screen.getByRole("button", "Sign out anyway"));
+    settle();
+    // The backend refused, yet nothing of this trainer stays behind.
+    EXPECT_EQ(requestsTo("/auth/v1/logout").size(), 1u);
+    EXPECT_FALSE(view_->auth().isAuthenticated());
+    EXPECT_EQ(window.route(), "/login");
+    EXPECT_EQ(mirrorRows("routines"), 0u);
+    EXPECT_EQ(mirrorRows("profiles"), 0u);
+    EXPECT_FALSE(view_->services().backend().auth().currentSession());
+  }
+}
+
+TEST_F(ApplicationViewTest, LogOutWithEverythingDeliveredSignsOutWithoutAsking) {
+  signedIn_ = true;
+  routes_ = [](FakeTransport& http) {
+    http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("trainer").dump()));
+    http.on("POST", "/auth/v1/logout", FakeTransport::json(204, ""));
+  };
+  Interface& window = connect("/");
+  testing::Screen screen(window);
+  screen.click(screen.getByRole("button", "Log Out"));
+  settle();
+  EXPECT_EQ(screen.queryByRole("dialog"), nullptr);
+  EXPECT_EQ(window.route(), "/login");
+  EXPECT_FALSE(view_->auth().isAuthenticated());
+  EXPECT_EQ(requestsTo("/auth/v1/logout").size(), 1u);
 }
 
 }  // namespace

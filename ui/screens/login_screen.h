@@ -2,7 +2,8 @@
 
 // The sign-in screen ("/login"): Apple and Google through the system browser,
 // e-mail with password, and the password-reset request. Leaving the screen
-// (destroying it) aborts a running provider sign-in. Loop thread only.
+// (destroying it) aborts a provider sign-in that still waits for the browser,
+// never one whose session is going in. Loop thread only.
 
 #include <memory>
 #include <string>

@@ -105,7 +105,7 @@ std::string_view toString(OAuthResult result) {
 
 async::Task<OAuthResult> runOAuthAttempt(OAuthAttemptServices services, std::string provider,
                                          AbortSignal signal, RoleStep roleStep,
-                                         NoticeReceiver notices) {
+                                         NoticeReceiver notices, SessionInstalling installing) {
   if (signal.aborted())
     co_return OAuthResult::Dismissed;
 
@@ -188,10 +188,12 @@ async::Task<OAuthResult> runOAuthAttempt(OAuthAttemptServices services, std::str
 
     if (signal.aborted())
       co_return OAuthResult::Dismissed;
+    if (installing)
+      installing();
     const auto installError = co_await services.mainClient.auth().setSession(
         answer.data->accessToken, answer.data->refreshToken);
     if (signal.aborted()) {
-      // The window was left while the tokens went in: leave nobody signed in here.
+      // Cancelled while the tokens went in: leave nobody signed in here.
       try {
         const auto ignored =
             co_await services.mainClient.auth().signOut(backend::SignOutScope::Local);

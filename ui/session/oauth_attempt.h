@@ -44,6 +44,9 @@ using SignInClientFactory = std::function<std::shared_ptr<backend::BackendClient
 using NoticeReceiver = std::function<void(const OAuthNotice&)>;
 // Runs once the attempt has signed in; its failure is the attempt's.
 using RoleStep = std::function<async::Task<void>()>;
+// Told once, just before the tokens go into the main client: from then on the
+// attempt no longer waits for the browser and signs the window in.
+using SessionInstalling = std::function<void()>;
 
 struct OAuthAttemptServices {
   SessionPlatform& platform;
@@ -57,6 +60,6 @@ struct OAuthAttemptServices {
 // the failures of installing the session and of the role step.
 async::Task<OAuthResult> runOAuthAttempt(OAuthAttemptServices services, std::string provider,
                                          AbortSignal signal, RoleStep roleStep,
-                                         NoticeReceiver notices);
+                                         NoticeReceiver notices, SessionInstalling installing = {});
 
 }  // namespace kovra::ui::session

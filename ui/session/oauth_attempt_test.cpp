@@ -48,7 +48,11 @@ class OAuthAttemptTest : public ::testing::Test {
       co_return;
     };
     NoticeReceiver notices = [this](const OAuthNotice& notice) { notices_.push_back(notice); };
-    return async::share(runOAuthAttempt(services, "google", abort_.signal(), roleStep, notices));
+    SessionInstalling installing = [this] {
+      installingWithSession_.push_back(main_->auth().currentSession().has_value());
+    };
+    return async::share(
+        runOAuthAttempt(services, "google", abort_.signal(), roleStep, notices, installing));
   }
 
   void deliver(const std::string& suffix) { platform_.deliver(redirectAddress() + suffix); }
@@ -72,6 +76,8 @@ class OAuthAttemptTest : public ::testing::Test {
   AbortController abort_;
   std::vector<std::string> exchanged_;
   std::vector<OAuthNotice> notices_;
+  // Whether the main client held a session each time the attempt said it was installing one.
+  std::vector<bool> installingWithSession_;
   int roleSteps_ = 0;
 };
 
@@ -231,6 +237,24 @@ TEST_F(OAuthAttemptTest, CancellingAfterTheTokensWentInSignsOutLocallyAndIsDismi
   EXPECT_EQ(logouts[0].url, std::string(kOrigin) + "/auth/v1/logout?scope=local");
   EXPECT_FALSE(main_->auth().currentSession());
   EXPECT_EQ(roleSteps_, 0);
+}
+
+TEST_F(OAuthAttemptTest, TheAttemptSaysOnceThatItStopsWaitingJustBeforeTheTokensGoIn) {
+  exchangeAnswers(400, R"({"error_code":"flow_state_expired","msg":"expired"})");
+  const auto attempt = start();
+  deliver("?code=refused");
+  deliver("?error=access_denied");
+  EXPECT_TRUE(installingWithSession_.empty());
+
+  exchangeSucceeds();
+  http_.on("GET", "/auth/v1/user", FakeTransport::json(200, userJson("u-1").dump()), 2s);
+  deliver("?code=good");
+  EXPECT_EQ(installingWithSession_, std::vector<bool>{false});
+  EXPECT_FALSE(attempt.settled());
+  clock_.advance(2s);
+  ASSERT_TRUE(attempt.settled());
+  EXPECT_EQ(attempt.result(), OAuthResult::SignedIn);
+  EXPECT_EQ(installingWithSession_.size(), 1u);
 }
 
 TEST_F(OAuthAttemptTest, AnAbortBeforeTheStartOpensNothing) {

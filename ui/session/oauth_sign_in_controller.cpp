@@ -47,9 +47,10 @@ OAuthSignInController::OAuthSignInController(useAuthStore& store,
                                              ToastSink showErrorToast,
                                              std::function<void()> changed)
     : OAuthSignInController(
-          [&store](std::string provider, AbortSignal signal, NoticeReceiver notices) {
-            return store.signInWithOAuth(std::move(provider), std::move(signal),
-                                         std::move(notices));
+          [&store](std::string provider, AbortSignal signal, NoticeReceiver notices,
+                   SessionInstalling installing) {
+            return store.signInWithOAuth(std::move(provider), std::move(signal), std::move(notices),
+                                         std::move(installing));
           },
           translator, std::move(showErrorToast), std::move(changed)) {}
 
@@ -64,7 +65,8 @@ OAuthSignInController::OAuthSignInController(AttemptRunner runAttempt,
 
 OAuthSignInController::~OAuthSignInController() {
   *alive_ = false;
-  if (auto running = std::exchange(running_, std::nullopt))
+  auto running = std::exchange(running_, std::nullopt);
+  if (running && !installing_)
     running->abort();
 }
 
@@ -73,6 +75,7 @@ void OAuthSignInController::start(std::string provider) {
   auto previous = std::exchange(running_, AbortController());
   const AbortSignal signal = running_->signal();
   const auto generation = ++generation_;
+  installing_ = false;
   pending_ = provider;
   if (previous)
     previous->abort();
@@ -86,6 +89,7 @@ void OAuthSignInController::cancel() {
   if (!running)
     return;
   ++generation_;
+  installing_ = false;
   pending_.reset();
   running->abort();
   if (changed_)
@@ -100,11 +104,16 @@ async::Task<void> OAuthSignInController::run(std::uint64_t generation, std::stri
     if (current() && showErrorToast_)
       showErrorToast_(toastForNotice(notice, translator_));
   };
+  SessionInstalling installing = [this, current] {
+    if (current())
+      installing_ = true;
+  };
 
   std::optional<OAuthResult> result;
   std::exception_ptr failure;
   try {
-    result = co_await runAttempt_(std::move(provider), std::move(signal), std::move(notices));
+    result = co_await runAttempt_(std::move(provider), std::move(signal), std::move(notices),
+                                  std::move(installing));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -122,6 +131,7 @@ void OAuthSignInController::settle(std::uint64_t generation) {
   if (generation != generation_)
     return;
   running_.reset();
+  installing_ = false;
   pending_.reset();
   if (changed_)
     changed_();

@@ -4,7 +4,9 @@
 // one attempt at a time (starting one aborts the one still running), the
 // pending provider while it waits, cancel, and the error toasts its end and
 // its notices call for. Destroying the controller (leaving the screen) aborts
-// the running attempt. Loop thread only.
+// the running attempt only while it still waits: once its tokens are going
+// into the main client, the window is signing in, and the frame leaving the
+// sign-in screen for that reason must not undo it. Loop thread only.
 
 #include <cstdint>
 #include <exception>
@@ -41,8 +43,8 @@ SignInToast toastForNotice(const OAuthNotice& notice, const i18n::Translator& tr
 
 class OAuthSignInController {
  public:
-  using AttemptRunner =
-      std::function<async::Task<OAuthResult>(std::string provider, AbortSignal, NoticeReceiver)>;
+  using AttemptRunner = std::function<async::Task<OAuthResult>(std::string provider, AbortSignal,
+                                                               NoticeReceiver, SessionInstalling)>;
   using ToastSink = std::function<void(const SignInToast&)>;
 
   // `changed` runs whenever the pending provider changes; `showErrorToast` for
@@ -57,7 +59,8 @@ class OAuthSignInController {
 
   // Aborts the running attempt, if any, and starts one with `provider`.
   void start(std::string provider);
-  // Ends the waiting attempt without a toast.
+  // Ends the running attempt without a toast (even one installing its tokens,
+  // which then signs out on this device).
   void cancel();
 
   // "apple" or "google" while its attempt runs.
@@ -74,6 +77,8 @@ class OAuthSignInController {
   std::function<void()> changed_;
   std::optional<std::string> pending_;
   std::optional<AbortController> running_;
+  // The running attempt has stopped waiting and is installing its session.
+  bool installing_ = false;
   std::uint64_t generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -18,11 +18,12 @@ namespace {
 class FakeAttempts {
  public:
   OAuthSignInController::AttemptRunner runner() {
-    return [this](std::string provider, AbortSignal signal,
-                  NoticeReceiver notices) -> async::Task<OAuthResult> {
+    return [this](std::string provider, AbortSignal signal, NoticeReceiver notices,
+                  SessionInstalling installing) -> async::Task<OAuthResult> {
       async::Promise<OAuthResult> outcome;
       ends_[provider] = outcome;
       notices_[provider] = notices;
+      installing_[provider] = installing;
       started.push_back(provider);
       auto onAbort = [this, provider, outcome]() mutable {
         aborted.push_back(provider);
@@ -39,6 +40,8 @@ class FakeAttempts {
   void notify(const std::string& provider, const OAuthNotice& notice) {
     notices_.at(provider)(notice);
   }
+  // The attempt got its session and starts installing the tokens.
+  void installTokens(const std::string& provider) { installing_.at(provider)(); }
 
   std::vector<std::string> started;
   std::vector<std::string> aborted;
@@ -46,6 +49,7 @@ class FakeAttempts {
  private:
   std::map<std::string, async::Promise<OAuthResult>> ends_;
   std::map<std::string, NoticeReceiver> notices_;
+  std::map<std::string, SessionInstalling> installing_;
 };
 
 class OAuthSignInControllerTest : public ::testing::Test {
@@ -98,6 +102,34 @@ TEST_F(OAuthSignInControllerTest, LeavingTheScreenAbortsTheAttempt) {
   controller_.reset();
   EXPECT_EQ(attempts_.aborted, std::vector<std::string>{"apple"});
   EXPECT_TRUE(toasts_.empty());
+}
+
+TEST_F(OAuthSignInControllerTest, LeavingTheScreenOnceTheTokensGoInLetsTheSignInFinish) {
+  controller_->start("google");
+  attempts_.installTokens("google");
+  // The session change makes the frame leave the sign-in screen.
+  controller_.reset();
+  EXPECT_TRUE(attempts_.aborted.empty());
+  attempts_.end("google", OAuthResult::SignedIn);
+  EXPECT_TRUE(toasts_.empty());
+}
+
+TEST_F(OAuthSignInControllerTest,
+       OnlyTheCurrentAttemptInstallingItsTokensKeepsLeavingFromAborting) {
+  controller_->start("apple");
+  controller_->start("google");
+  // The superseded attempt reaching its tokens late does not shield the current one.
+  attempts_.installTokens("apple");
+  controller_.reset();
+  EXPECT_EQ(attempts_.aborted, (std::vector<std::string>{"apple", "google"}));
+}
+
+TEST_F(OAuthSignInControllerTest, CancelStillAbortsAnAttemptInstallingItsTokens) {
+  controller_->start("google");
+  attempts_.installTokens("google");
+  controller_->cancel();
+  EXPECT_EQ(attempts_.aborted, std::vector<std::string>{"google"});
+  EXPECT_FALSE(controller_->waiting());
 }
 
 TEST_F(OAuthSignInControllerTest, EndingsAndNoticesBecomeTheirToasts) {

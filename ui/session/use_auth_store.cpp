@@ -4,6 +4,7 @@
 
 #include "backend/api/profiles_api.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/async/timeout.h"
 #include "src/lib/db/inbox_store.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/sync_bookkeeping.h"
@@ -11,6 +12,7 @@
 #include "src/lib/db/wipe_local_mirror.h"
 #include "src/lib/log/log.h"
 #include "ui/session/role_step.h"
+#include "ui/session/undelivered_changes.h"
 
 namespace kovra::ui::session {
 namespace {
@@ -234,7 +236,7 @@ async::Task<void> useAuthStore::signUp(std::string email, std::string password, 
     throw BackendError(*refused);
 }
 
-async::Task<void> useAuthStore::signOut() {
+async::Task<SignOutOutcome> useAuthStore::signOut(SignOutConfirmation confirm) {
   const auto alive = alive_;
   // Pending local edits get their last chance to reach the server.
   try {
@@ -243,40 +245,44 @@ async::Task<void> useAuthStore::signOut() {
     log::warn("[auth] the final sync before sign-out failed:", std::current_exception());
   }
   if (!*alive)
-    co_return;
+    co_return SignOutOutcome::StayedSignedIn;
+
+  // Whatever is still undelivered is wiped with the mirror below, so the
+  // trainer decides before anything is stopped.
+  if (confirm) {
+    UndeliveredChanges undelivered;
+    undelivered.count = co_await countUndeliveredChanges(services_.database);
+    if (!*alive)
+      co_return SignOutOutcome::StayedSignedIn;
+    if (!undelivered.count || *undelivered.count > 0) {
+      const SignOutChoice choice = co_await confirm(undelivered);
+      if (!*alive || choice == SignOutChoice::StaySignedIn)
+        co_return SignOutOutcome::StayedSignedIn;
+      log::warn(
+          "[auth] signing out with " +
+          (undelivered.count ? std::to_string(*undelivered.count) : std::string("uncounted")) +
+          " undelivered changes, at the trainer's choice");
+    }
+  }
+
   try {
     services_.sync.stop();
   } catch (...) {
     log::error("[auth] stopping the sync engine failed:", std::current_exception());
   }
+  co_await signOutAtBackend();
+  if (!*alive)
+    co_return SignOutOutcome::SignedOut;
 
-  bool signedOutAtServer = false;
+  // Always, also when the backend could not be told: the next account signed
+  // in on this machine must find neither this trainer's rows nor their edits.
   try {
-    const auto refused = co_await services_.client.auth().signOut();
-    signedOutAtServer = !refused;
-    if (refused && *alive) {
-      log::warn("[auth] the backend sign-out failed: " + refused->message.value_or("") +
-                "; ending the session on this device only");
-      // Left in place, the session would come back at the next start or refresh.
-      co_await services_.client.auth().discardSession();
-    }
+    co_await db::wipeLocalMirror(services_.database);
   } catch (...) {
-    log::error("[auth] the backend sign-out failed:", std::current_exception());
+    log::error("[auth] wiping the local mirror failed:", std::current_exception());
   }
   if (!*alive)
-    co_return;
-
-  // Only once the server has let go of the session: offline, the final sync
-  // could not push, and the mirror keeps those edits for the next sign-in.
-  if (signedOutAtServer) {
-    try {
-      co_await db::wipeLocalMirror(services_.database);
-    } catch (...) {
-      log::error("[auth] wiping the local mirror failed:", std::current_exception());
-    }
-  }
-  if (!*alive)
-    co_return;
+    co_return SignOutOutcome::SignedOut;
   try {
     services_.sync.clearSyncFailures();
   } catch (...) {
@@ -293,6 +299,36 @@ async::Task<void> useAuthStore::signOut() {
   co_await wipeInbox();
   if (*alive)
     setSignedOut();
+  co_return SignOutOutcome::SignedOut;
+}
+
+async::Task<void> useAuthStore::signOutAtBackend() {
+  const auto alive = alive_;
+  std::string failure;
+  try {
+    auto request = services_.client.auth().signOut();
+    std::string timedOut = "the backend sign-out timed out after " +
+                           std::to_string(kBackendSignOutWait.count()) + "ms";
+    const auto refused =
+        co_await async::withTimeout(std::move(request), kBackendSignOutWait, std::move(timedOut));
+    if (!refused)
+      co_return;
+    failure = refused->message.value_or("refused");
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "unknown failure";
+  }
+  if (!*alive)
+    co_return;
+  log::warn("[auth] the backend sign-out failed: " + failure +
+            "; ending the session on this device only");
+  // Left in place, the session would come back at the next start or refresh.
+  try {
+    co_await services_.client.auth().discardSession();
+  } catch (...) {
+    log::error("[auth] discarding the session failed:", std::current_exception());
+  }
 }
 
 async::Task<void> useAuthStore::loadProfile(std::string userId) {
@@ -408,7 +444,8 @@ async::Task<void> useAuthStore::writeProfileToMirror(std::string userId, nlohman
 }
 
 async::Task<OAuthResult> useAuthStore::signInWithOAuth(std::string provider, AbortSignal signal,
-                                                       NoticeReceiver notices) {
+                                                       NoticeReceiver notices,
+                                                       SessionInstalling installing) {
   const auto alive = alive_;
   RoleStep roleStep = [this, alive]() -> async::Task<void> {
     if (!*alive)
@@ -420,7 +457,7 @@ async::Task<OAuthResult> useAuthStore::signInWithOAuth(std::string provider, Abo
   };
   OAuthAttemptServices attempt{services_.platform, services_.makeSignInClient, services_.client};
   return runOAuthAttempt(attempt, std::move(provider), std::move(signal), std::move(roleStep),
-                         std::move(notices));
+                         std::move(notices), std::move(installing));
 }
 
 }  // namespace kovra::ui::session

@@ -21,6 +21,7 @@
 #include "backend/auth/session.h"
 #include "backend/backend_client.h"
 #include "backend/error_reporting/error_reporter.h"
+#include "src/lib/async/scheduler.h"
 #include "src/lib/async/task.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/database_bootstrap.h"
@@ -41,6 +42,21 @@ struct AuthState {
 };
 
 AuthState initialAuthState();
+
+// How long the sign-out waits for the backend to end the session there before
+// ending it on this device alone.
+inline constexpr async::Milliseconds kBackendSignOutWait{10'000};
+
+enum class SignOutChoice { StaySignedIn, SignOutAnyway };
+enum class SignOutOutcome { SignedOut, StayedSignedIn };
+
+// Edits on this device that the final sync could not deliver: pending rows plus
+// dead-lettered rows. `count` is nothing when they could not be counted.
+struct UndeliveredChanges {
+  std::optional<std::int64_t> count;
+};
+// Asks the trainer whether to sign out although changes would be lost.
+using SignOutConfirmation = std::function<async::Task<SignOutChoice>(UndeliveredChanges)>;
 
 // Empties the notification inbox (rows and backfill cursors).
 using InboxWipe = std::function<async::Task<void>()>;
@@ -80,7 +96,8 @@ class useAuthStore {
 
   // `listener` runs after every change of the state while the subscription lives.
   [[nodiscard]] Subscription subscribe(Listener listener);
-  // A store to return to its initial state at sign-out.
+  // A store to return to its initial state at sign-out; resets run in the
+  // order they were added, after the sync failure list is cleared.
   void addStoreReset(std::function<void()> reset);
 
   // Restores the stored session (opening the data layer and loading the
@@ -93,11 +110,14 @@ class useAuthStore {
   // Creates an account with `full_name` and `role` as metadata; throws backend::BackendError.
   async::Task<void> signUp(std::string email, std::string password, std::string role,
                            std::string fullName);
-  // Final sync, engine stop, backend sign-out, the mirror wipe (only when the
-  // server took the sign-out; otherwise the session just ends here), failure
-  // list and store resets, then always the inbox wipe and the signed-out state.
-  // Never fails.
-  async::Task<void> signOut();
+  // Final sync; then, when it left changes undelivered (or they cannot be
+  // counted), `confirm` decides: staying signed in returns at once with the
+  // engine and everything else as they were. Otherwise: engine stop, backend
+  // sign-out (when the backend cannot be told within kBackendSignOutWait, the
+  // session ends on this device alone), the mirror wipe, failure list and store
+  // resets, then always the inbox wipe and the signed-out state. An empty
+  // `confirm` signs out without asking. Never fails.
+  async::Task<SignOutOutcome> signOut(SignOutConfirmation confirm);
   // The mirror's row at once, then the server's; failures keep what is there.
   // Answers for a user who is no longer the signed-in one are dropped.
   async::Task<void> loadProfile(std::string userId);
@@ -111,12 +131,14 @@ class useAuthStore {
   // One OAuth attempt with `provider` ("apple" or "google"); see runOAuthAttempt.
   // Its role step makes a new, unconfirmed account a trainer.
   async::Task<OAuthResult> signInWithOAuth(std::string provider, AbortSignal signal,
-                                           NoticeReceiver notices);
+                                           NoticeReceiver notices,
+                                           SessionInstalling installing = {});
 
  private:
   void onSessionChange(const std::optional<backend::Session>& session);
   async::Task<void> startSession(backend::AuthUser user);
   async::Task<void> endSession();
+  async::Task<void> signOutAtBackend();
   async::Task<void> wipeInbox();
   async::Task<void> writeProfileToMirror(std::string userId, nlohmann::json columns);
 

@@ -41,6 +41,8 @@ class LoggingSql final : public native::sql::SqlApi {
   }
   async::Task<native::sql::SqlRows> select(std::string db, std::string query,
                                            native::sql::SqlValues values) override {
+    if (failCounts && query.starts_with("SELECT COUNT(*)"))
+      throw std::runtime_error("database is locked");
     return inner_.select(std::move(db), std::move(query), std::move(values));
   }
   async::Task<bool> close(std::optional<std::string> db) override {
@@ -48,6 +50,7 @@ class LoggingSql final : public native::sql::SqlApi {
   }
 
   bool failDeletes = false;
+  bool failCounts = false;
 
  private:
   native::sql::SqlApi& inner_;
@@ -147,6 +150,41 @@ class AuthStoreTest : public ::testing::Test {
         "VALUES (?, ?, 'Mirror Name', 'trainer', 'es', 1700000000)",
         {id, id + "@example.com"});
   }
+  // A routine edit the final sync could not push, a pending profile edit and a
+  // routine the engine gave up on: three undelivered changes.
+  void leaveUndeliveredChanges() {
+    addMirrorProfile("u-1");
+    exec("UPDATE profiles SET pending_sync = 1 WHERE id = 'u-1'");
+    exec(
+        "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) "
+        "VALUES ('r-1', 'u-1', 'Push day', 1700000000, 1700000000, 1), "
+        "('r-2', 'u-1', 'Pull day', 1700000000, 1700000000, 1)");
+    exec(
+        "INSERT INTO sync_dead_letters (table_name, row_id, attempts, last_error, dead_at) "
+        "VALUES ('routines', 'r-2', 10, 'refused', 1700000000000)");
+  }
+  std::size_t mirrorRows() {
+    std::size_t total = 0;
+    for (const char* table : {"profiles", "routines", "sync_dead_letters"})
+      total += rows(std::string("SELECT 1 FROM ") + table).size();
+    return total;
+  }
+  // A sign-out whose question about undelivered changes is answered with
+  // `answer`; each question's count goes to asked_.
+  async::Promise<SignOutOutcome> startSignOut(SignOutChoice answer = SignOutChoice::SignOutAnyway) {
+    SignOutConfirmation confirm =
+        [this, answer](UndeliveredChanges undelivered) -> async::Task<SignOutChoice> {
+      calls_.push_back("asked");
+      asked_.push_back(undelivered.count);
+      co_return answer;
+    };
+    return async::share(store_->signOut(std::move(confirm)));
+  }
+  SignOutOutcome signOut(SignOutChoice answer = SignOutChoice::SignOutAnyway) {
+    const auto outcome = startSignOut(answer);
+    EXPECT_TRUE(runUntil([&] { return outcome.settled(); }));
+    return outcome.result();
+  }
   std::size_t firstIndexOf(const std::string& call) const {
     return std::find(calls_.begin(), calls_.end(), call) - calls_.begin();
   }
@@ -171,6 +209,7 @@ class AuthStoreTest : public ::testing::Test {
   std::unique_ptr<useAuthStore> store_;
   bool failInboxWipe_ = false;
   std::vector<std::string> reportedUsers_;
+  std::vector<std::optional<std::int64_t>> asked_;
 };
 
 TEST_F(AuthStoreTest,
@@ -256,7 +295,9 @@ TEST_F(AuthStoreTest, SignOutSyncsStopsSignsOutWipesClearsAndResetsInThatOrder) 
   addMirrorProfile("u-1");
   calls_.clear();
 
-  run(store_->signOut());
+  EXPECT_EQ(signOut(), SignOutOutcome::SignedOut);
+  // Everything reached the server: nobody is asked.
+  EXPECT_TRUE(asked_.empty());
   const CallLog expectedOrder = {"sync cycle",
                                  "sync engine stopped",
                                  "backend sign-out",
@@ -289,18 +330,96 @@ TEST_F(AuthStoreTest, SignOutSyncsStopsSignsOutWipesClearsAndResetsInThatOrder) 
             std::string(kOrigin) + "/auth/v1/logout?scope=global");
 }
 
-TEST_F(AuthStoreTest, AnUnreachableServerLeavesTheMirrorAndItsPendingEditsInPlace) {
+TEST_F(AuthStoreTest, UndeliveredChangesAreCountedAfterTheFinalSyncAndStayingSignedInStopsNothing) {
   signInFromStorage();
-  addMirrorProfile("u-1");
-  http_.failWithoutAnswer("POST", "/auth/v1/logout");
+  leaveUndeliveredChanges();
   calls_.clear();
 
-  run(store_->signOut());
+  EXPECT_EQ(signOut(SignOutChoice::StaySignedIn), SignOutOutcome::StayedSignedIn);
+  EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{3}));
+  EXPECT_EQ(calls_, (CallLog{"sync cycle", "asked"}));
+  EXPECT_TRUE(requestsTo(http_, "POST", "/auth/v1/logout").empty());
+  EXPECT_TRUE(store_->isAuthenticated());
+  EXPECT_TRUE(store_->profile());
+  EXPECT_EQ(mirrorRows(), 4u);
+  EXPECT_TRUE(client_->auth().currentSession());
+}
+
+TEST_F(AuthStoreTest, SigningOutAnywayGoesOnInOrderAndWipesTheUndeliveredChanges) {
+  signInFromStorage();
+  leaveUndeliveredChanges();
+  calls_.clear();
+
+  EXPECT_EQ(signOut(SignOutChoice::SignOutAnyway), SignOutOutcome::SignedOut);
+  EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{3}));
+  std::size_t previous = 0;
+  for (const auto& call :
+       {"sync cycle", "asked", "sync engine stopped", "backend sign-out", "DELETE FROM routines",
+        "DELETE FROM sync_dead_letters", "client store reset"}) {
+    const std::size_t at = firstIndexOf(call);
+    ASSERT_LT(at, calls_.size()) << call;
+    EXPECT_GE(at, previous) << call;
+    previous = at;
+  }
+  EXPECT_GT(lastIndexOf("inbox wiped"), previous);
+  EXPECT_EQ(mirrorRows(), 0u);
   EXPECT_FALSE(store_->isAuthenticated());
-  EXPECT_EQ(firstIndexOf("DELETE FROM profiles"), calls_.size());
-  EXPECT_EQ(rows("SELECT id FROM profiles").size(), 1u);
-  EXPECT_GE(std::count(calls_.begin(), calls_.end(), "inbox wiped"), 1);
-  EXPECT_FALSE(run(client_->auth().getSession()));
+}
+
+TEST_F(AuthStoreTest, ChangesThatCannotBeCountedAreAskedAboutAsUnknown) {
+  signInFromStorage();
+  loggingSql_.failCounts = true;
+  calls_.clear();
+
+  EXPECT_EQ(signOut(SignOutChoice::StaySignedIn), SignOutOutcome::StayedSignedIn);
+  EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{std::nullopt}));
+  EXPECT_TRUE(store_->isAuthenticated());
+}
+
+TEST_F(AuthStoreTest, ABackendThatCannotBeToldStillEndsWithAWipedMirrorAndNoSessionHere) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeTransport&)> backend;
+  };
+  const std::vector<Case> cases = {
+      {"offline", [](FakeTransport& http) { http.failWithoutAnswer("POST", "/auth/v1/logout"); }},
+      {"5xx",
+       [](FakeTransport& http) {
+         http.on("POST", "/auth/v1/logout",
+                 FakeTransport::json(503, R"({"message":"upstream unavailable"})"));
+       }},
+      {"time-out",
+       [](FakeTransport& http) {
+         http.on("POST", "/auth/v1/logout", FakeTransport::json(204, ""), 10min);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInFromStorage();
+    leaveUndeliveredChanges();
+    c.backend(http_);
+    const auto logoutsBefore = requestsTo(http_, "POST", "/auth/v1/logout").size();
+    calls_.clear();
+    asked_.clear();
+
+    const auto outcome = startSignOut(SignOutChoice::SignOutAnyway);
+    ASSERT_TRUE(runUntil([&] {
+      return outcome.settled() ||
+             requestsTo(http_, "POST", "/auth/v1/logout").size() > logoutsBefore;
+    }));
+    if (!outcome.settled())
+      clock_.advance(kBackendSignOutWait);
+    ASSERT_TRUE(runUntil([&] { return outcome.settled(); }));
+    EXPECT_EQ(outcome.result(), SignOutOutcome::SignedOut);
+    EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{3}));
+    EXPECT_EQ(mirrorRows(), 0u);
+    EXPECT_FALSE(store_->isAuthenticated());
+    EXPECT_FALSE(store_->profile());
+    EXPECT_GE(std::count(calls_.begin(), calls_.end(), "inbox wiped"), 1);
+    // No restart or refresh brings the session back.
+    EXPECT_FALSE(client_->auth().currentSession());
+    EXPECT_FALSE(run(client_->auth().getSession()));
+  }
 }
 
 TEST_F(AuthStoreTest, SignOutEndsSignedOutAndWipesTheInboxEvenWhenTheBackendAndTheWipesFail) {
@@ -311,7 +430,7 @@ TEST_F(AuthStoreTest, SignOutEndsSignedOutAndWipesTheInboxEvenWhenTheBackendAndT
   failInboxWipe_ = true;
   calls_.clear();
 
-  run(store_->signOut());
+  EXPECT_EQ(signOut(), SignOutOutcome::SignedOut);
   EXPECT_FALSE(store_->isAuthenticated());
   EXPECT_FALSE(store_->user());
   EXPECT_FALSE(store_->profile());
@@ -345,7 +464,7 @@ TEST_F(AuthStoreTest, AProfileAnswerForAUserWhoIsNoLongerSignedInIsDropped) {
   signInFromStorage();
   http_.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("u-1").dump()), 3s);
   const auto late = async::share(store_->loadProfile("u-1"));
-  run(store_->signOut());
+  EXPECT_EQ(signOut(), SignOutOutcome::SignedOut);
   clock_.advance(3s);
   ASSERT_TRUE(runUntil([&] { return late.settled(); }));
   EXPECT_FALSE(store_->profile());
