@@ -20,6 +20,7 @@
 #include "tests/support/real_window_app.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
+#include "ui/session/session_test_support.h"
 #include "ui/testing/screen.h"
 
 namespace kovra {
@@ -27,23 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace lb = localbackend::testing;
-
-// The window's own sign-in services, except that the test is the browser: the
-// address the sign-in opens is kept for it instead of launched.
-class TestBrowserPlatform final : public ui::session::SessionPlatform {
- public:
-  TestBrowserPlatform(native::NativeFacade& facade, std::vector<std::string>& opened)
-      : window_(facade), opened_(opened) {}
-  std::string appIdentifier() override { return window_.appIdentifier(); }
-  void openUrl(const std::string& url) override { opened_.push_back(url); }
-  ui::session::Subscription listenForDeepLinks(DeepLinkListener listener) override {
-    return window_.listenForDeepLinks(std::move(listener));
-  }
-
- private:
-  ui::session::NativeSessionPlatform window_;
-  std::vector<std::string>& opened_;
-};
 
 std::string parameterOf(const std::string& url, const std::string& name) {
   const auto start = url.find(name + "=");
@@ -72,7 +56,9 @@ class SessionInARealWindow : public ::testing::Test {
   SessionInARealWindow()
       : app_([this](ui::Interface& window) {
           auto view = ui::makeApplicationView(
-              window, std::make_unique<TestBrowserPlatform>(window.native(), opened_));
+              window, std::make_unique<ui::session::testing::BrowserStandIn>(
+                          std::make_unique<ui::session::NativeSessionPlatform>(window.native()),
+                          opened_));
           view_ = static_cast<ui::ApplicationView*>(view.get());
           return view;
         }) {

@@ -75,8 +75,9 @@ class SessionIntegrationTest : public ::testing::Test {
       scheduler_.runOnce(true);
     return done();
   }
-  std::int64_t mirrorCount(const std::string& table) {
-    const auto rows = run(sql_.select("sqlite:vantelo.db", "SELECT COUNT(*) FROM " + table,
+  // Rows of a table, optionally filtered ("routines WHERE pending_sync = 1").
+  std::int64_t mirrorCount(const std::string& from) {
+    const auto rows = run(sql_.select("sqlite:vantelo.db", "SELECT COUNT(*) FROM " + from,
                                       native::sql::SqlValues{}));
     return db::fromSql<std::int64_t>(rows.at(0).at(0));
   }

@@ -76,7 +76,8 @@ class ApplicationViewTest : public ::testing::Test {
     };
     auto view = std::make_unique<ApplicationView>(
         window, std::move(services),
-        std::make_unique<session::NativeSessionPlatform>(window.native()),
+        std::make_unique<session::testing::BrowserStandIn>(
+            std::make_unique<session::NativeSessionPlatform>(window.native()), opened_),
         std::move(signInClients));
     view_ = view.get();
     return view;
@@ -119,6 +120,8 @@ class ApplicationViewTest : public ::testing::Test {
   native::testing::HeadlessApp app_;
   std::function<void(FakeTransport&)> routes_;
   bool signedIn_ = false;
+  // What the sign-in opened in the "browser".
+  std::vector<std::string> opened_;
   FakeTransport* http_ = nullptr;
   ApplicationView* view_ = nullptr;
   InterfaceRegistry registry_;
@@ -248,9 +251,8 @@ TEST_F(ApplicationViewTest, AProviderSignInFromTheSignInScreenStaysSignedInWhenT
   testing::Screen screen(window);
   screen.click(screen.getByRole("button", "Continue with Google"));
   settle();
-  ASSERT_EQ(app_.shell.openedUris().size(), 1u);
-  EXPECT_NE(app_.shell.openedUris()[0].find("/auth/v1/authorize?provider=google"),
-            std::string::npos);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_NE(opened_[0].find("/auth/v1/authorize?provider=google"), std::string::npos);
 
   // The browser comes back; the new session makes the frame leave "/login".
   app_.app->service<native::services::DeepLinkService>()->receive(

@@ -160,4 +160,21 @@ class FakePlatform final : public SessionPlatform {
   std::vector<std::pair<int, DeepLinkListener>> listeners_;
 };
 
+// A window's own sign-in services, except that the test stands in for the
+// browser: the address the sign-in opens is kept for it instead of launched.
+class BrowserStandIn final : public SessionPlatform {
+ public:
+  BrowserStandIn(std::unique_ptr<SessionPlatform> window, std::vector<std::string>& opened)
+      : window_(std::move(window)), opened_(opened) {}
+  std::string appIdentifier() override { return window_->appIdentifier(); }
+  void openUrl(const std::string& url) override { opened_.push_back(url); }
+  Subscription listenForDeepLinks(DeepLinkListener listener) override {
+    return window_->listenForDeepLinks(std::move(listener));
+  }
+
+ private:
+  std::unique_ptr<SessionPlatform> window_;
+  std::vector<std::string>& opened_;
+};
+
 }  // namespace kovra::ui::session::testing
