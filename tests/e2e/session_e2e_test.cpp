@@ -56,9 +56,9 @@ class SessionInARealWindow : public ::testing::Test {
   SessionInARealWindow()
       : app_([this](ui::Interface& window) {
           auto view = ui::makeApplicationView(
-              window, std::make_unique<ui::session::testing::BrowserStandIn>(
-                          std::make_unique<ui::session::NativeSessionPlatform>(window.native()),
-                          opened_));
+              window,
+              std::make_unique<ui::session::testing::BrowserStandIn>(
+                  std::make_unique<ui::session::NativeSessionPlatform>(window.native()), opened_));
           view_ = static_cast<ui::ApplicationView*>(view.get());
           return view;
         }) {
