@@ -64,6 +64,10 @@ class SessionInARealWindow : public ::testing::Test {
         }) {
     std::filesystem::create_directories("screens");
   }
+  ~SessionInARealWindow() override {
+    // The faults a test asked for end with it.
+    lb::BackendClient().control("DELETE", "/_kovra/faults");
+  }
 
   ui::Interface& window() { return *app_.mainInterface(); }
 
@@ -82,6 +86,19 @@ class SessionInARealWindow : public ::testing::Test {
   }
   void click(const std::string& id) {
     app_.evaluate("document.getElementById(" + quoted(id) + ").click()");
+  }
+
+  // Whether the window shows a dialog named `title`.
+  bool asks(const std::string& title) {
+    if (!app_.mainInterface() || !window().lastTree())
+      return false;
+    ui::testing::Screen screen(window());
+    return screen.queryByRole("dialog", title) != nullptr;
+  }
+  void signInAsTheDemoTrainer() {
+    fill("login-email", lb::kTrainerEmail);
+    fill("login-password", lb::TestInstance::get().demoPassword);
+    click("login-submit");
   }
 
   // Rows of `table` in the window's mirror.
@@ -196,6 +213,54 @@ TEST_F(SessionInARealWindow, ANewTrainerSignsInWithAProviderAndStaysSignedInAfte
   ui::testing::Screen screen(window());
   EXPECT_EQ(screen.queryByRole("alert"), nullptr);
   screenshot("signed-in-with-a-provider");
+}
+
+TEST_F(SessionInARealWindow, AChangeTheServerRefusedIsAskedAboutBeforeLogOutWipesIt) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  signInAsTheDemoTrainer();
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        return mirrorRows("routines").value_or(0) > 0 &&
+               !view_->services().sync().engine().getState().isSyncing;
+      },
+      90s));
+  ASSERT_EQ(
+      lb::BackendClient()
+          .control(
+              "POST", "/_kovra/faults/fail",
+              {{"path", "/rest/v1/routines"}, {"method", "POST"}, {"count", 1000}, {"status", 503}})
+          .status,
+      200);
+  std::optional<bool> edited;
+  auto edit = [](ui::ApplicationView& view, std::optional<bool>& done) -> async::Task<void> {
+    const std::string sql =
+        "UPDATE routines SET pending_sync = 1 WHERE id = (SELECT id FROM routines LIMIT 1)";
+    co_await view.services().database().execute(sql);
+    done = true;
+  };
+  async::spawnDetached(edit(*view_, edited), "[test] edit a routine");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return edited.has_value(); }, 20s));
+
+  const std::string question = "Some changes haven't reached the server";
+  click("logout");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return asks(question); }, 60s));
+  testing::runLoopUntil([] { return false; }, 500ms);  // the page draws it
+  screenshot("sign-out-question");
+  click("sign-out-confirm-cancel");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return !asks(question); }, 20s));
+  testing::runLoopUntil([] { return false; }, 500ms);
+  EXPECT_TRUE(view_->auth().isAuthenticated());
+  EXPECT_EQ(window().route(), "/");
+  EXPECT_GT(mirrorRows("routines").value_or(0), 0);
+
+  click("logout");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return asks(question); }, 60s));
+  click("sign-out-confirm-confirm");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 60s));
+  EXPECT_TRUE(
+      testing::runLoopUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
+  EXPECT_FALSE(view_->auth().isAuthenticated());
 }
 
 TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithTheReason) {
