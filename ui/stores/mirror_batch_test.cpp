@@ -43,7 +43,7 @@ TEST_F(MirrorBatchTest, ManyRowsGoInOneStatementUntilTheBoundValuesRunOut) {
 
 TEST_F(MirrorBatchTest, RowsWritingDifferentColumnsAreRefused) {
   auto rows = days(2);
-  rows[1].pop_back();
+  rows[1].erase(rows[1].begin() + 2);  // no day name
   EXPECT_THROW(insertRowsStatements(db::routineDays(), rows, async::now()), std::invalid_argument);
 }
 

@@ -2,7 +2,9 @@
 
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
+#include "src/lib/routines/blank_text.h"
 #include "src/lib/routines/set_rules.h"
+#include "src/lib/text/plain_text.h"
 #include "ui/stores/mirror_batch.h"
 
 namespace kovra::ui::stores {
@@ -57,13 +59,16 @@ async::Task<void> rewriteRoutineStructure(db::Database& database, std::string ro
           exerciseTable.order(static_cast<std::int64_t>(exerciseIndex)),
           exerciseTable.targetRpe(summary.targetRpe), exerciseTable.syncedAt(now),
           exerciseTable.pendingSync(false)));
+      // As the server stores them: reps trimmed, blank weight and notes as none.
       for (const auto& set : sets) {
         setRows.push_back(db::assignments(
             setTable.id(set.id), setTable.exerciseId(exercise.id), setTable.setNumber(set.setNumber),
-            setTable.reps(set.reps), setTable.weight(set.weight), setTable.targetRpe(set.targetRpe),
+            setTable.reps(std::string(text::trimmed(set.reps))),
+            setTable.weight(routines::blankToNull(set.weight)), setTable.targetRpe(set.targetRpe),
             setTable.restSeconds(set.restSeconds),
             setTable.setType(std::string(routines::setTypeName(set.setType))),
-            setTable.notes(set.notes), setTable.syncedAt(now), setTable.pendingSync(false)));
+            setTable.notes(routines::blankToNull(set.notes)), setTable.syncedAt(now),
+            setTable.pendingSync(false)));
       }
     }
   }

@@ -48,7 +48,7 @@ class StoreTest : public db::MirrorTest {
   // Every column of every row of `table`, one line per row, ordered by id.
   std::string dump(const std::string& table) {
     std::string out;
-    for (const auto& row : rows("SELECT * FROM " + table + " ORDER BY id")) {
+    for (const auto& row : rows("SELECT * FROM " + table + " ORDER BY 1, 2")) {
       for (std::size_t i = 0; i < row.size(); ++i) {
         out += native::sql::isNull(row.at(i)) ? "<null>" : db::fromSql<std::string>(row.at(i));
         out += "|";

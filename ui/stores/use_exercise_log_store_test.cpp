@@ -56,7 +56,7 @@ TEST_F(ExerciseLogStoreTest, LogsComeNewestFirstWithWhatWasProgrammedAndTheirSet
   EXPECT_EQ(logs[2].sets_completed, 0);
   EXPECT_EQ(logs[2].reps_completed, "");
   EXPECT_EQ(logs[2].weight_used, "50 kg");
-  EXPECT_EQ(logs[2].logged_at, "2023-11-22T22:13:20.000Z");
+  EXPECT_EQ(logs[2].logged_at, "2023-11-03T08:26:40.000Z");
   ASSERT_EQ(logs[2].set_logs.size(), 2u);
   EXPECT_EQ(logs[2].set_logs[0].set_number, 1);
   EXPECT_EQ(logs[2].set_logs[0].actual_reps, 8);

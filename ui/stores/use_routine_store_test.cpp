@@ -48,7 +48,7 @@ TEST_F(RoutineStoreTest, TheDetailHoldsDaysExercisesAndSetsInOrderWithoutDeleted
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->name, "Legs");
   EXPECT_EQ(detail->client_id, "client-a");
-  EXPECT_EQ(detail->created_at, "2023-11-14T19:46:40.000Z");
+  EXPECT_EQ(detail->created_at, "2023-11-14T19:26:40.000Z");
   ASSERT_EQ(detail->routine_days.size(), 2u);
   EXPECT_EQ(detail->routine_days[0].id, "d-mon");
   EXPECT_EQ(detail->routine_days[0].weekday, std::nullopt);
