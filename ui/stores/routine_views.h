@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/lib/db/query.h"
+#include "src/lib/routines/exercise_set.h"
 
 namespace kovra::ui::stores {
 
@@ -73,6 +74,13 @@ struct RoutineDetail : RoutineView {
 
   bool operator==(const RoutineDetail&) const = default;
 };
+
+// The per-set rules' view of an exercise: its stored sets and its own targets.
+std::vector<routines::ExerciseSet> storedSetsOf(const ExerciseView& exercise);
+routines::ExerciseSummary summaryOf(const ExerciseView& exercise);
+// The sets the builder edits: the stored ones in order, else the expansion of
+// an exercise from before per-set programming.
+std::vector<routines::ExerciseSet> editableSetsOf(const ExerciseView& exercise);
 
 RoutineView routineViewOf(const db::Record& routine);
 RoutineDayView routineDayViewOf(const db::Record& day);

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "src/lib/routines/day_naming.h"
+#include "src/lib/routines/set_rules.h"
 #include "ui/stores/store_test_fixture.h"
 
 namespace kovra::ui::stores {
@@ -63,6 +65,40 @@ TEST_F(RoutineStoreTest, TheDetailHoldsDaysExercisesAndSetsInOrderWithoutDeleted
   EXPECT_EQ(squat.exercise_sets[2].set_type, "working");  // an unknown type reads as working
   EXPECT_TRUE(detail->routine_days[0].exercises[1].exercise_sets.empty());
   EXPECT_FALSE(routines().state().isLoadingDetail);
+
+  const routines::MessageLookup english = [this](std::string_view key) {
+    return translator_.translate(key);
+  };
+  EXPECT_EQ(routines::dayLabel(detail->routine_days[0].day_name, detail->routine_days[0].weekday,
+                               "Day 1", english),
+            "Monday");
+  EXPECT_EQ(routines::dayLabel(detail->routine_days[1].day_name, detail->routine_days[1].weekday,
+                               "Day 2", english),
+            "Push · Wednesday");
+}
+
+TEST_F(RoutineStoreTest, AnExerciseWithoutSetRowsEditsAsItsCountOfWorkingSets) {
+  addLegs();
+  run(routines().loadRoutineDetail("r-legs"));
+  const auto& day = routines().state().currentRoutine->routine_days[0];
+  const auto plank = editableSetsOf(day.exercises[1]);
+  ASSERT_EQ(plank.size(), 3u);
+  std::set<std::string> ids;
+  for (std::size_t i = 0; i < plank.size(); ++i) {
+    EXPECT_EQ(plank[i].setNumber, static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(plank[i].reps, "8-10");
+    EXPECT_EQ(plank[i].setType, routines::SetType::Working);
+    EXPECT_EQ(plank[i].weight, "60 kg");
+    ids.insert(plank[i].id);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  // A warm-up of 12 and two working sets of 8 summarise as 3 sets of "8".
+  const auto squat = editableSetsOf(day.exercises[0]);
+  ASSERT_EQ(squat.size(), 3u);
+  EXPECT_EQ(squat[0].setType, routines::SetType::Warmup);
+  const auto summary = routines::summarizeSets(squat);
+  EXPECT_EQ(summary.sets, 3);
+  EXPECT_EQ(summary.reps, "8");
 }
 
 TEST_F(RoutineStoreTest, AMissingOrDeletedRoutineIsNotFoundAndTheMessageIsKept) {
@@ -135,11 +171,13 @@ TEST_F(RoutineStoreTest, CreateEditAndDeleteAreWrittenLocallyPendingWithABackgro
 TEST_F(RoutineStoreTest, DeletingARoutineThatNeverSynchronisedLeavesNothingPending) {
   const std::string id =
       run(routines().createRoutine(NewRoutine{kTrainer, std::nullopt, "Draft", std::nullopt}));
-  exec("INSERT INTO routine_days (id, routine_id, day_name, \"order\", pending_sync) VALUES "
-       "('d-draft', ?, 'Day', 0, 1)",
-       {id});
-  exec("INSERT INTO exercises (id, routine_day_id, name, sets, reps, \"order\", pending_sync) "
-       "VALUES ('e-draft', 'd-draft', 'Row', 1, '5', 0, 1)");
+  exec(
+      "INSERT INTO routine_days (id, routine_id, day_name, \"order\", pending_sync) VALUES "
+      "('d-draft', ?, 'Day', 0, 1)",
+      {id});
+  exec(
+      "INSERT INTO exercises (id, routine_day_id, name, sets, reps, \"order\", pending_sync) "
+      "VALUES ('e-draft', 'd-draft', 'Row', 1, '5', 0, 1)");
   exec("INSERT INTO sync_dead_letters (table_name, row_id, attempts) VALUES ('routines', ?, 2)",
        {id});
   run(routines().loadRoutineDetail(id));
@@ -165,9 +203,9 @@ TEST_F(RoutineStoreTest, DuplicatingGivesEveryRowANewIdAndLeavesTheSourceUntouch
                   {copy}),
             1);
   // Only the live rows are copied: 2 days, 3 exercises, 4 sets, all pending and all new.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM routine_days WHERE routine_id = ? AND pending_sync = 1",
-                  {copy}),
-            2);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM routine_days WHERE routine_id = ? AND pending_sync = 1", {copy}),
+      2);
   EXPECT_EQ(pending("exercises"), 3);
   EXPECT_EQ(pending("exercise_sets"), 4);
   for (const char* table : {"routine_days", "exercises", "exercise_sets"}) {
@@ -201,8 +239,7 @@ TEST_F(RoutineStoreTest, CopiesAreNamedAfterTheSourceAndCountedWhileTheNameIsTak
       run(routines().duplicateRoutine("r-legs", kTrainer, std::string("client-b")));
   EXPECT_EQ(column("SELECT name FROM routines WHERE id = ?", {first}).at(0), "Legs (copy)");
   EXPECT_EQ(column("SELECT name FROM routines WHERE id = ?", {second}).at(0), "Legs (copy 2)");
-  EXPECT_EQ(column("SELECT name FROM routines WHERE id = ? AND client_id = 'client-b'",
-                   {forClient})
+  EXPECT_EQ(column("SELECT name FROM routines WHERE id = ? AND client_id = 'client-b'", {forClient})
                 .at(0),
             "Legs");
   EXPECT_EQ(routines().state().routines.size(), 4u);
@@ -211,8 +248,9 @@ TEST_F(RoutineStoreTest, CopiesAreNamedAfterTheSourceAndCountedWhileTheNameIsTak
 TEST_F(RoutineStoreTest, ADuplicateThatFailsHalfWayRemovesWhatItInserted) {
   addLegs();
   const std::string before = dumpRoutineTables();
-  exec("CREATE TRIGGER refuse_sets BEFORE INSERT ON exercise_sets BEGIN "
-       "SELECT RAISE(ABORT, 'disk full'); END");
+  exec(
+      "CREATE TRIGGER refuse_sets BEFORE INSERT ON exercise_sets BEGIN "
+      "SELECT RAISE(ABORT, 'disk full'); END");
   const std::string failure = failureOf(routines().duplicateRoutine("r-legs", kTrainer));
   EXPECT_NE(failure.find("disk full"), std::string::npos);
   EXPECT_EQ(dumpRoutineTables(), before);
@@ -287,9 +325,8 @@ TEST_F(RoutineStoreTest, ActivatingSwitchesTheClientsOtherActiveRoutinesOffUnles
 }
 
 TEST_F(RoutineStoreTest, NamesWithMarkupQuotesRightToLeftTextOrTenThousandCharactersAreKeptAsText) {
-  const std::string names[] = {
-      "<script>alert('x')</script>", "Robert'); DROP TABLE routines;--", "\"quoted\" & 'single'",
-      "تمرين الساقين", std::string(10000, 'L')};
+  const std::string names[] = {"<script>alert('x')</script>", "Robert'); DROP TABLE routines;--",
+                               "\"quoted\" & 'single'", "تمرين الساقين", std::string(10000, 'L')};
   for (const auto& name : names) {
     const std::string id =
         run(routines().createRoutine(NewRoutine{kTrainer, std::nullopt, name, std::nullopt}));
@@ -312,7 +349,8 @@ TEST_F(RoutineStoreTest, AResetDuringALoadLeavesTheInitialState) {
 
 // ---- the whole structure -------------------------------------------------
 
-backend::StructureDay structureDay(std::string id, std::string name, std::optional<std::int64_t> weekday,
+backend::StructureDay structureDay(std::string id, std::string name,
+                                   std::optional<std::int64_t> weekday,
                                    std::vector<backend::StructureExercise> exercises) {
   backend::StructureDay day;
   day.id = std::move(id);
