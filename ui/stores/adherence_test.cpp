@@ -112,10 +112,9 @@ TEST_F(AdherenceTest, AClientWithoutLogsHasNoLastWorkoutAndOnlyRestDays) {
 
 TEST_F(AdherenceTest, HardLiftsCountForSevenCalendarDaysAndMarkTheirDayOnTheStrip) {
   const TimeMs now = at(2024, 3, 7, 12, 0);
-  const std::vector<AdherenceLog> logs = {logAt(at(2024, 3, 2, 9, 0), "hard"),
-                                          logAt(at(2024, 2, 29, 9, 0), "hard"),
-                                          logAt(at(2024, 3, 6, 9, 0), "easy"),
-                                          logAt(at(2024, 3, 6, 10, 0), "medium")};
+  const std::vector<AdherenceLog> logs = {
+      logAt(at(2024, 3, 2, 9, 0), "hard"), logAt(at(2024, 2, 29, 9, 0), "hard"),
+      logAt(at(2024, 3, 6, 9, 0), "easy"), logAt(at(2024, 3, 6, 10, 0), "medium")};
   EXPECT_EQ(adherenceStats(logs, now, 0).hardCount, 1);
   const auto strip = sevenDayStrip(logs, now);
   EXPECT_EQ(strip.front().date, at(2024, 3, 1, 0, 0));
@@ -167,6 +166,37 @@ TEST_F(AdherenceQueriesTest, LogsOfSeveralClientsComeGroupedNewestFirstInOneStat
   ASSERT_EQ(logs.at("c1").size(), 2u);
   EXPECT_EQ(logs.at("c1")[0], (AdherenceLog{"a2", TimeMs(300s), "hard"}));
   EXPECT_EQ(logs.at("c2")[0].id, "b1");
+}
+
+TEST_F(AdherenceQueriesTest, TheNarrowReadGivesTheSameAdherenceAsEveryLog) {
+  ScopedTimeZone madrid("Europe/Madrid");
+  // Three clients: a long history up to yesterday, one that stopped 20 days ago, one with none.
+  const TimeMs now = at(2024, 3, 31, 10, 0);  // the Sunday of a daylight-saving change
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59) "
+      "INSERT INTO exercise_logs (id, client_id, completed_at, difficulty_level) "
+      "SELECT 'a' || i, 'c1', ? - i * 43200 - 3600, CASE i % 3 WHEN 0 THEN 'hard' ELSE 'easy' END "
+      "FROM n",
+      {db::toSql(now)});
+  exec(
+      "INSERT INTO exercise_logs (id, client_id, completed_at, difficulty_level) VALUES "
+      "('b1', 'c2', ? , 'hard'), ('b2', 'c2', ?, 'medium')",
+      {db::toSql(now - days(20)), db::toSql(now - days(25))});
+  const std::vector<std::string> clients{"c1", "c2", "c3"};
+  const auto every = run(readLogsOfClients(db_, clients));
+  sql_.statements.clear();
+  const auto narrow = run(readAdherenceLogsOfClients(db_, clients, now));
+  EXPECT_EQ(sql_.statements.size(), 1u);
+  EXPECT_LT(narrow.at("c1").size(), every.at("c1").size());
+  EXPECT_EQ(narrow.at("c2").size(), 1u);
+  EXPECT_FALSE(narrow.contains("c3"));
+  for (const auto& client : clients) {
+    const std::vector<AdherenceLog> none;
+    const auto& all = every.contains(client) ? every.at(client) : none;
+    const auto& some = narrow.contains(client) ? narrow.at(client) : none;
+    EXPECT_EQ(adherenceStats(some, now, 3), adherenceStats(all, now, 3)) << client;
+    EXPECT_EQ(sevenDayStrip(some, now), sevenDayStrip(all, now)) << client;
+  }
 }
 
 TEST_F(AdherenceQueriesTest, PlannedSessionsAreTheLiveDaysOfTheNewestActiveRoutine) {

@@ -84,8 +84,7 @@ async::Task<void> markRowsPendingSync(db::Database& database, const std::string&
     const std::string list = placeholders(chunk.size());
     db::Statement flag{"UPDATE " + table + " SET pending_sync = 1 WHERE id IN (" + list + ")", {}};
     db::Statement forget{
-        "DELETE FROM sync_dead_letters WHERE table_name = ? AND row_id IN (" + list + ")",
-        {table}};
+        "DELETE FROM sync_dead_letters WHERE table_name = ? AND row_id IN (" + list + ")", {table}};
     for (const auto& id : chunk) {
       flag.params.emplace_back(id);
       forget.params.emplace_back(id);

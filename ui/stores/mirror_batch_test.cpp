@@ -50,8 +50,9 @@ TEST_F(MirrorBatchTest, RowsWritingDifferentColumnsAreRefused) {
 TEST_F(MirrorBatchTest, MarkingManyRowsPendingForgetsTheirDeadLettersOnly) {
   run(insertRows(db_, db::routineDays(), days(3)));
   exec("UPDATE routine_days SET pending_sync = 0");
-  exec("INSERT INTO sync_dead_letters (table_name, row_id, attempts, dead_at) VALUES "
-       "('routine_days', 'd0', 5, 1), ('routine_days', 'd2', 5, 1), ('exercises', 'd0', 5, 1)");
+  exec(
+      "INSERT INTO sync_dead_letters (table_name, row_id, attempts, dead_at) VALUES "
+      "('routine_days', 'd0', 5, 1), ('routine_days', 'd2', 5, 1), ('exercises', 'd0', 5, 1)");
   run(markRowsPendingSync(db_, "routine_days", {"d0", "d1"}));
   EXPECT_EQ(column("SELECT id FROM routine_days WHERE pending_sync = 1 ORDER BY id"),
             (std::vector<std::string>{"d0", "d1"}));

@@ -40,10 +40,10 @@ async::Task<void> rewriteRoutineStructure(db::Database& database, std::string ro
   std::vector<std::vector<db::Assignment>> dayRows, exerciseRows, setRows;
   for (std::size_t dayIndex = 0; dayIndex < days.size(); ++dayIndex) {
     const auto& day = days[dayIndex];
-    dayRows.push_back(db::assignments(
-        dayTable.id(day.id), dayTable.routineId(routineId), dayTable.dayName(day.dayName),
-        dayTable.weekday(day.weekday), dayTable.order(static_cast<std::int64_t>(dayIndex)),
-        dayTable.syncedAt(now), dayTable.pendingSync(false)));
+    dayRows.push_back(db::assignments(dayTable.id(day.id), dayTable.routineId(routineId),
+                                      dayTable.dayName(day.dayName), dayTable.weekday(day.weekday),
+                                      dayTable.order(static_cast<std::int64_t>(dayIndex)),
+                                      dayTable.syncedAt(now), dayTable.pendingSync(false)));
     for (std::size_t exerciseIndex = 0; exerciseIndex < day.exercises.size(); ++exerciseIndex) {
       const auto& exercise = day.exercises[exerciseIndex];
       std::vector<routines::ExerciseSet> sets = exercise.sets;
@@ -62,8 +62,8 @@ async::Task<void> rewriteRoutineStructure(db::Database& database, std::string ro
       // As the server stores them: reps trimmed, blank weight and notes as none.
       for (const auto& set : sets) {
         setRows.push_back(db::assignments(
-            setTable.id(set.id), setTable.exerciseId(exercise.id), setTable.setNumber(set.setNumber),
-            setTable.reps(std::string(text::trimmed(set.reps))),
+            setTable.id(set.id), setTable.exerciseId(exercise.id),
+            setTable.setNumber(set.setNumber), setTable.reps(std::string(text::trimmed(set.reps))),
             setTable.weight(routines::blankToNull(set.weight)), setTable.targetRpe(set.targetRpe),
             setTable.restSeconds(set.restSeconds),
             setTable.setType(std::string(routines::setTypeName(set.setType))),

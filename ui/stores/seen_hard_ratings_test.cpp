@@ -49,8 +49,7 @@ TEST_F(SeenHardRatingsTest, MarkingOneClientKeepsTheOthersInTheRecord) {
   ASSERT_TRUE(storage_.setItem(seenHardRatingsKey("t1"), R"({"c2": ["x"]})"));
   const std::vector<AdherenceLog> logs = {{"h1", now_, "hard"}};
   markHardRatingsSeen(storage_, "t1", "c1", logs, now_);
-  EXPECT_EQ(readSeenHardRatings(storage_, "t1"),
-            (SeenHardRatings{{"c1", {"h1"}}, {"c2", {"x"}}}));
+  EXPECT_EQ(readSeenHardRatings(storage_, "t1"), (SeenHardRatings{{"c1", {"h1"}}, {"c2", {"x"}}}));
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ class StoreTest : public db::MirrorTest {
     client_ = std::make_unique<backend::BackendClient>(
         backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr, nullptr,
         backend::AuthOptions{false, false});
-    stores_ = std::make_unique<WindowStores>(WindowStoreServices{
-        db_, [this]() -> async::Task<void> { return countSync(); }, *client_, connectivity_,
-        translator_});
+    stores_ = std::make_unique<WindowStores>(
+        WindowStoreServices{db_, [this]() -> async::Task<void> { return countSync(); }, *client_,
+                            connectivity_, translator_});
     EXPECT_TRUE(bootstrap());
   }
 

@@ -37,8 +37,7 @@ async::Task<std::vector<ClientRelationView>> readClientRelations(db::Database& d
         row[relations.id], row[relations.professionalId], row[relations.clientId],
         row[relations.gymId], row[relations.serviceType], row[relations.status],
         row[relations.shareCrossData], timefmt::formatIso8601(row[relations.invitedAt]),
-        acceptedAt ? std::optional<std::string>(timefmt::formatIso8601(*acceptedAt))
-                   : std::nullopt,
+        acceptedAt ? std::optional<std::string>(timefmt::formatIso8601(*acceptedAt)) : std::nullopt,
         std::nullopt});
     clientIds.push_back(views.back().client_id);
   }

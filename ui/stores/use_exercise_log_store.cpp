@@ -46,8 +46,8 @@ async::Task<std::vector<ExerciseLogView>> readExerciseLogs(db::Database& databas
   for (const auto& row : setRows) {
     const auto logId = row[setLogs.exerciseLogId];
     if (logId) {
-      setsByLog[*logId].push_back(SetLogView{row[setLogs.setNumber], row[setLogs.actualReps],
-                                             row[setLogs.actualWeight]});
+      setsByLog[*logId].push_back(
+          SetLogView{row[setLogs.setNumber], row[setLogs.actualReps], row[setLogs.actualWeight]});
     }
   }
 

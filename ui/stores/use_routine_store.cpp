@@ -190,10 +190,10 @@ async::Task<std::string> useRoutineStore::doCreate(NewRoutine routine) {
   const auto& t = db::routines();
   const std::string id = services_.newId();
   const auto now = async::now();
-  auto values = db::assignments(t.id(id), t.trainerId(routine.trainerId), t.clientId(routine.clientId),
-                                t.name(routine.name), t.isActive(false),
-                                t.progressionType(routine.progressionType), t.createdAt(now),
-                                t.updatedAt(now), t.pendingSync(true));
+  auto values = db::assignments(t.id(id), t.trainerId(routine.trainerId),
+                                t.clientId(routine.clientId), t.name(routine.name),
+                                t.isActive(false), t.progressionType(routine.progressionType),
+                                t.createdAt(now), t.updatedAt(now), t.pendingSync(true));
   co_await db::insertRow(services_.database, t, std::move(values));
   co_await db::markPendingSync(services_.database, kRoutinesTable, id);
   if (!*alive)
@@ -232,7 +232,8 @@ async::Task<void> useRoutineStore::doUpdate(std::string routineId, RoutinePatch 
   if (!current(alive, generation))
     co_return;
 
-  const std::string updatedAt = timefmt::formatIso8601(db::fromEpochSeconds(db::toEpochSeconds(now)));
+  const std::string updatedAt =
+      timefmt::formatIso8601(db::fromEpochSeconds(db::toEpochSeconds(now)));
   auto apply = [&](RoutineView& routine) { applyPatch(routine, patch, updatedAt); };
   forRoutine(state_.routines, routineId, apply);
   if (patch.client_id && *patch.client_id) {
@@ -345,7 +346,8 @@ async::Task<void> useRoutineStore::doAssign(std::string routineId, std::string c
   if (!current(alive, generation))
     co_return;
   removeRoutine(state_.backlogRoutines, routineId);
-  forRoutine(state_.routines, routineId, [&](RoutineView& routine) { routine.client_id = clientId; });
+  forRoutine(state_.routines, routineId,
+             [&](RoutineView& routine) { routine.client_id = clientId; });
   if (state_.currentRoutine && state_.currentRoutine->id == routineId)
     state_.currentRoutine->client_id = clientId;
   changed();
@@ -420,9 +422,9 @@ async::Task<std::string> useRoutineStore::doDuplicate(std::string routineId, std
   std::vector<std::string> names;
   for (const auto& row : existing)
     names.push_back(row[t.name]);
-  const RoutineDetail copy = planRoutineCopy(
-      *source, trainerId, clientId, copyName(source->name, clientId.has_value(), names),
-      services_.newId);
+  const RoutineDetail copy =
+      planRoutineCopy(*source, trainerId, clientId,
+                      copyName(source->name, clientId.has_value(), names), services_.newId);
 
   std::vector<std::string> routineIds, dayIds, exerciseIds, setIds;
   std::exception_ptr failure;

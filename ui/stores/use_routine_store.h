@@ -163,8 +163,7 @@ class useRoutineStore {
                                std::vector<std::string>& dayIds,
                                std::vector<std::string>& exerciseIds,
                                std::vector<std::string>& setIds);
-  async::Task<void> removeCopy(std::vector<std::string> routineIds,
-                               std::vector<std::string> dayIds,
+  async::Task<void> removeCopy(std::vector<std::string> routineIds, std::vector<std::string> dayIds,
                                std::vector<std::string> exerciseIds,
                                std::vector<std::string> setIds);
 

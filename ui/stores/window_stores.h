@@ -23,8 +23,7 @@ class WindowStores {
  public:
   explicit WindowStores(WindowStoreServices services)
       : routines(RoutineStoreServices{services.database, std::move(services.syncAfterWrite),
-                                      services.client, services.connectivity,
-                                      services.translator}),
+                                      services.client, services.connectivity, services.translator}),
         clients(ClientStoreServices{services.database, services.translator}),
         exerciseLogs(ExerciseLogStoreServices{services.database, services.translator}) {}
   WindowStores(const WindowStores&) = delete;
