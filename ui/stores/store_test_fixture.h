@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "backend/backend_client.h"
@@ -42,6 +43,8 @@ class StoreTest : public db::MirrorTest {
 
   async::Task<void> countSync() {
     ++backgroundSyncs_;
+    if (backgroundSyncFails_)
+      throw std::runtime_error("the cycle failed");
     co_return;
   }
 
@@ -116,6 +119,7 @@ class StoreTest : public db::MirrorTest {
   backend::testing::FakeTransport* http_ = nullptr;
   std::unique_ptr<backend::BackendClient> client_;
   int backgroundSyncs_ = 0;
+  bool backgroundSyncFails_ = false;
   std::unique_ptr<WindowStores> stores_;
 };
 

@@ -168,6 +168,17 @@ TEST_F(RoutineStoreTest, CreateEditAndDeleteAreWrittenLocallyPendingWithABackgro
   EXPECT_TRUE(routines().state().routines.empty());
 }
 
+TEST_F(RoutineStoreTest, AFailedBackgroundSyncIsOnlyLoggedAndTheWriteStands) {
+  backgroundSyncFails_ = true;
+  const std::string id =
+      run(routines().createRoutine(NewRoutine{kTrainer, std::nullopt, "Kept", std::nullopt}));
+  clock_.runReady();
+  EXPECT_EQ(backgroundSyncs_, 1);
+  EXPECT_TRUE(logged("[routineStore] background sync failed:"));
+  EXPECT_FALSE(routines().state().error);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ? AND pending_sync = 1", {id}), 1);
+}
+
 TEST_F(RoutineStoreTest, DeletingARoutineThatNeverSynchronisedLeavesNothingPending) {
   const std::string id =
       run(routines().createRoutine(NewRoutine{kTrainer, std::nullopt, "Draft", std::nullopt}));
