@@ -114,8 +114,11 @@ CREATE POLICY gym_memberships_read ON public.gym_memberships FOR SELECT TO authe
   USING (profile_id = auth.uid());
 
 ALTER TABLE public.professional_clients ENABLE ROW LEVEL SECURITY;
+-- A trainer also sees the other active relations of a client who shares data
+-- between professionals (the client detail shows the nutritionist's side).
 CREATE POLICY professional_clients_read ON public.professional_clients FOR SELECT TO authenticated
-  USING (professional_id = auth.uid() OR client_id = auth.uid());
+  USING (professional_id = auth.uid() OR client_id = auth.uid()
+         OR (status = 'active' AND kovra_local.sees_nutrition_of(client_id)));
 CREATE POLICY professional_clients_insert ON public.professional_clients FOR INSERT TO authenticated
   WITH CHECK (professional_id = auth.uid());
 CREATE POLICY professional_clients_update ON public.professional_clients FOR UPDATE TO authenticated

@@ -1,0 +1,97 @@
+#include "ui/stores/mirror_batch.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "src/lib/db/sync_tables.h"
+
+namespace kovra::ui::stores {
+namespace {
+
+// The id lists of one statement each, small enough to bind.
+std::vector<std::vector<std::string>> idChunks(std::vector<std::string> ids, std::size_t extra) {
+  std::vector<std::vector<std::string>> chunks;
+  const std::size_t size = kMaxBoundValues - extra;
+  for (std::size_t begin = 0; begin < ids.size(); begin += size) {
+    const std::size_t end = std::min(ids.size(), begin + size);
+    chunks.emplace_back(std::make_move_iterator(ids.begin() + static_cast<std::ptrdiff_t>(begin)),
+                        std::make_move_iterator(ids.begin() + static_cast<std::ptrdiff_t>(end)));
+  }
+  return chunks;
+}
+
+std::string placeholders(std::size_t count) {
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i)
+    list += i ? ", ?" : "?";
+  return list;
+}
+
+}  // namespace
+
+std::vector<db::Statement> insertRowsStatements(const db::TableObject& table,
+                                                std::vector<std::vector<db::Assignment>> rows,
+                                                async::TimeMs now) {
+  std::vector<db::Statement> statements;
+  std::string head;  // "INSERT INTO t (columns) VALUES " shared by every row
+  for (auto& row : rows) {
+    db::Statement single = db::insertStatement(table, std::move(row), {}, now);
+    const auto values = single.sql.rfind(" VALUES (");
+    if (values == std::string::npos)
+      throw std::logic_error("an insert without values");
+    std::string rowHead = single.sql.substr(0, values) + " VALUES ";
+    std::string tuple = single.sql.substr(values + 8);
+    if (head.empty()) {
+      head = rowHead;
+    } else if (rowHead != head) {
+      throw std::invalid_argument("rows of one batch must write the same columns");
+    }
+    if (statements.empty() ||
+        statements.back().params.size() + single.params.size() > kMaxBoundValues) {
+      statements.push_back({head + tuple, {}});
+    } else {
+      statements.back().sql += ", " + tuple;
+    }
+    for (auto& param : single.params)
+      statements.back().params.push_back(std::move(param));
+  }
+  return statements;
+}
+
+async::Task<void> insertRows(db::Database& database, const db::TableObject& table,
+                             std::vector<std::vector<db::Assignment>> rows) {
+  auto statements = insertRowsStatements(table, std::move(rows), async::now());
+  for (auto& statement : statements)
+    co_await database.execute(std::move(statement));
+}
+
+async::Task<void> deleteRowsById(db::Database& database, const db::TableObject& table,
+                                 std::vector<std::string> ids) {
+  for (auto& chunk : idChunks(std::move(ids), 0)) {
+    db::Statement statement{"DELETE FROM " + db::quoteIdentifier(table.name()) +
+                                " WHERE \"id\" IN (" + placeholders(chunk.size()) + ")",
+                            {}};
+    for (auto& id : chunk)
+      statement.params.emplace_back(std::move(id));
+    co_await database.execute(std::move(statement));
+  }
+}
+
+async::Task<void> markRowsPendingSync(db::Database& database, const std::string& table,
+                                      std::vector<std::string> ids) {
+  db::requireSyncTable(table);
+  for (auto& chunk : idChunks(std::move(ids), 1)) {
+    const std::string list = placeholders(chunk.size());
+    db::Statement flag{"UPDATE " + table + " SET pending_sync = 1 WHERE id IN (" + list + ")", {}};
+    db::Statement forget{
+        "DELETE FROM sync_dead_letters WHERE table_name = ? AND row_id IN (" + list + ")", {table}};
+    for (const auto& id : chunk) {
+      flag.params.emplace_back(id);
+      forget.params.emplace_back(id);
+    }
+    co_await database.execute(std::move(flag));
+    co_await database.execute(std::move(forget));
+  }
+}
+
+}  // namespace kovra::ui::stores

@@ -1,0 +1,89 @@
+#pragma once
+
+// The client store of one window: the trainer's training relationships with
+// the clients' profiles, read from the mirror. A failed load keeps the list of
+// the last good one beside the error. Loop thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/translator.h"
+#include "src/lib/async/task.h"
+#include "src/lib/db/database.h"
+#include "ui/stores/store_listeners.h"
+
+namespace kovra::ui::stores {
+
+struct ClientProfileView {
+  std::string id;
+  std::string email;
+  std::optional<std::string> full_name;
+  std::string role;
+
+  bool operator==(const ClientProfileView&) const = default;
+};
+
+struct ClientRelationView {
+  std::string id;
+  std::string professional_id;
+  std::string client_id;
+  std::optional<std::string> gym_id;
+  std::string service_type;  // always "training" here
+  std::string status;        // "pending", "active" or "inactive"
+  bool share_cross_data = true;
+  std::string invited_at;
+  std::optional<std::string> accepted_at;
+  std::optional<ClientProfileView> profile;  // none while the profile is not in the mirror
+
+  bool operator==(const ClientRelationView&) const = default;
+};
+
+struct ClientState {
+  std::vector<ClientRelationView> clients;
+  bool isLoadingClients = false;
+  std::optional<std::string> error;
+};
+
+ClientState initialClientState();
+
+struct ClientStoreServices {
+  db::Database& database;
+  const i18n::Translator& translator;
+};
+
+class useClientStore {
+ public:
+  explicit useClientStore(ClientStoreServices services) : services_(services) {}
+  ~useClientStore() { *alive_ = false; }
+  useClientStore(const useClientStore&) = delete;
+  useClientStore& operator=(const useClientStore&) = delete;
+
+  const ClientState& state() const { return state_; }
+  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
+    return listeners_.subscribe(std::move(listener));
+  }
+  void reset();
+
+  // The trainer's pending, active and inactive training relationships in the
+  // mirror with their clients' profiles. On failure `error` holds the user
+  // message, the earlier list stays, and the failure is thrown on.
+  async::Task<void> loadClients(std::string trainerId);
+
+ private:
+  void changed() { listeners_.notify("[clientStore]"); }
+
+  ClientStoreServices services_;
+  ClientState state_ = initialClientState();
+  StoreListeners listeners_;
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The views of the trainer's relationships, read in two statements.
+async::Task<std::vector<ClientRelationView>> readClientRelations(db::Database& database,
+                                                                 std::string trainerId);
+
+}  // namespace kovra::ui::stores

@@ -1,0 +1,43 @@
+#pragma once
+
+// The stores of one window, built from its services. reset() returns every
+// one of them to its initial state; the session calls it at sign-out.
+
+#include <functional>
+
+#include "ui/stores/use_client_store.h"
+#include "ui/stores/use_exercise_log_store.h"
+#include "ui/stores/use_routine_store.h"
+
+namespace kovra::ui::stores {
+
+struct WindowStoreServices {
+  db::Database& database;
+  BackgroundSync syncAfterWrite;
+  backend::BackendClient& client;
+  const backend::ConnectivitySource& connectivity;
+  const i18n::Translator& translator;
+};
+
+class WindowStores {
+ public:
+  explicit WindowStores(WindowStoreServices services)
+      : routines(RoutineStoreServices{services.database, std::move(services.syncAfterWrite),
+                                      services.client, services.connectivity, services.translator}),
+        clients(ClientStoreServices{services.database, services.translator}),
+        exerciseLogs(ExerciseLogStoreServices{services.database, services.translator}) {}
+  WindowStores(const WindowStores&) = delete;
+  WindowStores& operator=(const WindowStores&) = delete;
+
+  void reset() {
+    routines.reset();
+    clients.reset();
+    exerciseLogs.reset();
+  }
+
+  useRoutineStore routines;
+  useClientStore clients;
+  useExerciseLogStore exerciseLogs;
+};
+
+}  // namespace kovra::ui::stores
