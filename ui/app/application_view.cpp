@@ -49,6 +49,10 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
                       }},
           [&window] { return window.environment().systemPrefersDark; }),
       toaster_([&window] { window.invalidate(); }),
+      stores_(stores::WindowStoreServices{services_->database(),
+                                          stores::syncAfterWriteOf(services_->sync()),
+                                          services_->backend(), services_->connectivity(),
+                                          services_->translator()}),
       auth_(std::make_unique<session::useAuthStore>(session::AuthStoreServices{
           services_->backend(),
           signInClients ? std::move(signInClients)
@@ -62,6 +66,7 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
       roleGate_(session::gymOwnershipThrough(services_->backend()),
                 [&window] { window.invalidate(); }) {
   services_->connectivity().setOnline(window.environment().online);
+  auth_->addStoreReset([this] { stores_.reset(); });
   sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });
   unsubscribePreferences_ = preferences_.subscribe([this] { window_.invalidate(); });
   // The window is still making this view: its first steps wait for the next turn.

@@ -26,6 +26,7 @@
 #include "ui/session/subscription.h"
 #include "ui/session/sync_control.h"
 #include "ui/session/use_auth_store.h"
+#include "ui/stores/window_stores.h"
 #include "ui/view.h"
 
 namespace kovra::ui {
@@ -48,6 +49,7 @@ class ApplicationView final : public View {
   PreferenceStore& preferences() { return preferences_; }
   WindowServices& services() { return *services_; }
   components::Toaster& toaster() { return toaster_; }
+  stores::WindowStores& stores() { return stores_; }
 
  private:
   Node renderSignedOut();
@@ -70,6 +72,8 @@ class ApplicationView final : public View {
   session::SyncServiceControl syncControl_;
   PreferenceStore preferences_;
   components::Toaster toaster_;
+  // Before the session store, which resets them at sign-out.
+  stores::WindowStores stores_;
   std::unique_ptr<session::useAuthStore> auth_;
   session::RoleGate roleGate_;
   ErrorBoundary signedOutBoundary_{"signed-out-boundary"};

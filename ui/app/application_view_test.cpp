@@ -6,6 +6,7 @@
 #include "native/services/deep_link/deep_link_service.h"
 #include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/block_on.h"
+#include "src/lib/async/detached.h"
 #include "src/lib/async/worker_pool.h"
 #include "ui/interface_registry.h"
 #include "ui/session/native_session_platform.h"
@@ -331,6 +332,27 @@ TEST_F(ApplicationViewTest, LogOutWithEverythingDeliveredSignsOutWithoutAsking) 
   EXPECT_EQ(window.route(), "/login");
   EXPECT_FALSE(view_->auth().isAuthenticated());
   EXPECT_EQ(requestsTo("/auth/v1/logout").size(), 1u);
+}
+
+TEST_F(ApplicationViewTest, LogOutEmptiesTheWindowsStores) {
+  signedIn_ = true;
+  routes_ = [](FakeTransport& http) {
+    http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("trainer").dump()));
+    http.on("POST", "/auth/v1/logout", FakeTransport::json(204, ""));
+  };
+  Interface& window = connect("/");
+  exec(
+      "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) "
+      "VALUES ('r-1', 'u-1', 'Push day', 1700000000, 1700000000, 0)");
+  async::spawnDetached(view_->stores().routines.loadRoutines("u-1"), "test");
+  settle();
+  ASSERT_EQ(view_->stores().routines.state().routines.size(), 1u);
+
+  testing::Screen screen(window);
+  screen.click(screen.getByRole("button", "Log Out"));
+  settle();
+  EXPECT_FALSE(view_->auth().isAuthenticated());
+  EXPECT_TRUE(view_->stores().routines.state().routines.empty());
 }
 
 }  // namespace
