@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "backend/settings/backend_settings.h"
+#include "src/lib/log/log.h"
 #include "src/lib/text/plain_text.h"
 
 #ifndef KOVRA_ERROR_REPORT_URL
@@ -15,15 +17,21 @@ std::string_view builtErrorReportAddress() {
 }
 
 std::string chooseErrorReportAddress(std::string_view built,
-                                     std::optional<std::string_view> fromEnvironment) {
-  return std::string(text::trimmed(fromEnvironment.value_or(built)));
+                                     std::optional<std::string_view> fromEnvironment,
+                                     bool developmentBuild) {
+  const std::string_view chosen = developmentBuild ? fromEnvironment.value_or(built) : built;
+  return std::string(text::trimmed(chosen));
 }
 
 std::string errorReportAddress() {
   const char* fromEnvironment = std::getenv(kErrorReportAddressVariable);
+  if (fromEnvironment && !developmentBuild())
+    log::warn(std::string("[settings] ") + kErrorReportAddressVariable +
+              " is ignored: this build reports errors only where it was built to");
   return chooseErrorReportAddress(
       builtErrorReportAddress(),
-      fromEnvironment ? std::optional<std::string_view>(fromEnvironment) : std::nullopt);
+      fromEnvironment ? std::optional<std::string_view>(fromEnvironment) : std::nullopt,
+      developmentBuild());
 }
 
 }  // namespace kovra::backend

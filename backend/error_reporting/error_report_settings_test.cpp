@@ -2,48 +2,61 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "backend/settings/backend_settings.h"
+#include "backend/settings/scoped_environment_variable.h"
+#include "src/lib/log/log.h"
 
 namespace kovra::backend {
 namespace {
 
-TEST(ChooseErrorReportAddress, TheEnvironmentWinsWhenSetEvenToNothing) {
-  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", std::nullopt),
+TEST(ChooseErrorReportAddress, InADevelopmentBuildTheEnvironmentWinsWhenSetEvenToNothing) {
+  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", std::nullopt, true),
             "https://built.example/1");
-  EXPECT_EQ(chooseErrorReportAddress("", std::nullopt), "");
-  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", " http://localhost:9000/2 "),
+  EXPECT_EQ(chooseErrorReportAddress("", std::nullopt, true), "");
+  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", " http://localhost:9000/2 ", true),
             "http://localhost:9000/2");
-  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", ""), "");
-  EXPECT_EQ(chooseErrorReportAddress(" \t", std::nullopt), "");
+  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", "", true), "");
+  EXPECT_EQ(chooseErrorReportAddress(" \t", std::nullopt, true), "");
 }
 
-// Restores the variable as the test found it.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name))
-      saved_ = value;
-  }
-  ~ScopedEnvironment() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
+TEST(ChooseErrorReportAddress, AReleaseBuildKeepsItsBuiltAddress) {
+  EXPECT_EQ(
+      chooseErrorReportAddress("https://built.example/1", "http://elsewhere.example/2", false),
+      "https://built.example/1");
+  EXPECT_EQ(chooseErrorReportAddress("https://built.example/1", "", false),
+            "https://built.example/1");
+  EXPECT_EQ(chooseErrorReportAddress("", "http://elsewhere.example/2", false), "");
+  EXPECT_EQ(chooseErrorReportAddress(" https://built.example/1 ", std::nullopt, false),
+            "https://built.example/1");
+}
 
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+TEST(ErrorReportAddress, ReadsTheEnvironmentVariableOfTheBuildSettingsNameInADevelopmentBuild) {
+  ScopedEnvironmentVariable variable(kErrorReportAddressVariable);
+  variable.clear();
+  const std::string built = chooseErrorReportAddress(builtErrorReportAddress(), {}, false);
+  EXPECT_EQ(errorReportAddress(), built);
 
-TEST(ErrorReportAddress, ReadsTheEnvironmentVariableOfTheBuildSettingsName) {
-  ScopedEnvironment keep(kErrorReportAddressVariable);
-  unsetenv(kErrorReportAddressVariable);
-  EXPECT_EQ(errorReportAddress(), chooseErrorReportAddress(builtErrorReportAddress(), {}));
-  setenv(kErrorReportAddressVariable, "http://127.0.0.1:8999/api/1/store/", 1);
-  EXPECT_EQ(errorReportAddress(), "http://127.0.0.1:8999/api/1/store/");
-  setenv(kErrorReportAddressVariable, "", 1);
-  EXPECT_EQ(errorReportAddress(), "");
+  std::vector<std::string> lines;
+  const log::ScopedSink sink(
+      [&lines](log::Level, std::string_view line) { lines.emplace_back(line); });
+  variable.set("http://127.0.0.1:8999/api/1/store/");
+  const std::string fromEnvironment = errorReportAddress();
+  variable.set("");
+  const std::string setToNothing = errorReportAddress();
+
+  if (developmentBuild()) {
+    EXPECT_EQ(fromEnvironment, "http://127.0.0.1:8999/api/1/store/");
+    EXPECT_EQ(setToNothing, "");
+    EXPECT_TRUE(lines.empty());
+  } else {
+    EXPECT_EQ(fromEnvironment, built);
+    EXPECT_EQ(setToNothing, built);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("[settings] KOVRA_ERROR_REPORT_URL is ignored")) << lines[0];
+  }
 }
 
 }  // namespace
