@@ -2,6 +2,7 @@
 // private X display: the page client, the bridge and the tray together.
 
 #include <cairo.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@ export const ATTR_CLEARS = 'data-clears'; // a click empties the text field with
 // injected/bridge_channel.js in frames of the app origin only), the key the
 // shell puts in place of FRAME_KEY_PLACEHOLDER there, and the receiver of
 // shell messages.
+export const APP_ORIGIN = 'kovra://app'; // kAppOrigin in native/platform/window_shell.h
 export const BRIDGE_HANDLER = 'kovra';
 export const BRIDGE_CHANNEL = '__KOVRA_BRIDGE__';
 export const FRAME_KEY_PLACEHOLDER = '__KOVRA_FRAME_KEY__';
