@@ -49,4 +49,10 @@ bool hasFlag(const std::vector<std::string>& arguments, std::string_view flag) {
   return false;
 }
 
+std::vector<std::string> restartArguments(const std::vector<std::string>& arguments) {
+  if (arguments.empty())
+    return {};
+  return {arguments.front()};
+}
+
 }  // namespace kovra::native

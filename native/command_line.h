@@ -23,4 +23,11 @@ std::optional<std::string> screenshotArgument(const std::vector<std::string>& ar
 // Whether `flag` ("--report-first-render") is among the arguments.
 bool hasFlag(const std::vector<std::string>& arguments, std::string_view flag);
 
+// The command line a restart starts with: the program's name alone. Every
+// option the application takes belongs to one start (the address it was
+// opened with, which has been used; a screenshot to write; a first render to
+// report), and anything else is not the application's, so none is replayed.
+// Empty when `arguments` is.
+std::vector<std::string> restartArguments(const std::vector<std::string>& arguments);
+
 }  // namespace kovra::native

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "native/platform/window_shell.h"
 #include "ui/regions.h"
 
 namespace kovra::ui {
 namespace {
+
+constexpr std::array<std::string_view, 6> kAddressAttributes = {
+    "href", "src", "action", "formaction", "poster", "xlink:href"};
+constexpr std::array<std::string_view, 4> kLinkableSchemes = {"http", "https", "mailto", "tel"};
 
 constexpr std::array<std::string_view, 8> kVoidElements = {"area", "br",    "col",  "hr",
                                                            "img",  "input", "meta", "wbr"};
@@ -51,7 +56,41 @@ std::string escaped(std::string_view text, bool inAttribute) {
   return out;
 }
 
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isAddressAttribute(std::string_view name) {
+  return contains(kAddressAttributes, lowered(name));
+}
+
+// What a browser keeps of an address before reading its scheme: no C0
+// controls or spaces around it, no tabs or line breaks inside.
+std::string browserReading(std::string_view address) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!address.empty() && blank(address.front()))
+    address.remove_prefix(1);
+  while (!address.empty() && blank(address.back()))
+    address.remove_suffix(1);
+  std::string kept;
+  for (char c : address) {
+    if (c != '\t' && c != '\n' && c != '\r')
+      kept += c;
+  }
+  return kept;
+}
+
 }  // namespace
+
+bool isAllowedAddress(std::string_view address) {
+  const std::string read = browserReading(address);
+  const std::size_t end = read.find_first_of(":/?#");
+  if (end == std::string::npos || read[end] != ':')
+    return true;  // relative
+  const std::string scheme = lowered(std::string_view(read).substr(0, end));
+  return contains(kLinkableSchemes, scheme) || scheme == native::platform::kAppScheme;
+}
 
 std::string escapeText(std::string_view text) {
   return escaped(text, false);
@@ -72,8 +111,10 @@ void writeStartTag(const Node& node, std::string& out, std::string_view regionMa
   out += '<';
   out += tag;
   for (const auto& [name, value] : node.attributes()) {
-    if (!isPlainName(name) || lowered(name).starts_with("on"))
+    if (!isPlainName(name) || lowered(name).starts_with("on") || lowered(name) == "srcdoc")
       throw HtmlError("not an attribute a view may render: " + name);
+    if (isAddressAttribute(name) && !isAllowedAddress(value))
+      continue;
     out += ' ';
     out += name;
     out += "=\"";

@@ -29,6 +29,56 @@ TEST(Html, RefusesNamesAndElementsAViewMustNotRender) {
   EXPECT_THROW(renderHtml(h("div><script")), HtmlError);
 }
 
+TEST(Html, AddressesKeepOnlySchemesAViewMayLinkTo) {
+  const std::pair<std::string, bool> cases[] = {
+      {"https://cdn.example/ann.png", true},
+      {"http://example.com/terms", true},
+      {"HTTPS://EXAMPLE.COM/", true},
+      {"mailto:coach@example.com", true},
+      {"tel:+39 055 123", true},
+      {"kovra://app/icon.svg", true},
+      {"/icon.svg", true},
+      {"clients/42", true},
+      {"../routines?sort=name#top", true},
+      {"#section", true},
+      {"//cdn.example/ann.png", true},
+      {"", true},
+      {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},
+      {"  javascript:alert(1)", false},
+      {"\x01\x1fjavascript:alert(1)", false},
+      {"java\tscript:alert(1)", false},
+      {"java\nscr\ript:alert(1)", false},
+      {"javascript\n:alert(1)", false},
+      {"data:text/html;base64,PHNjcmlwdD4=", false},
+      {"DATA:image/svg+xml,<svg onload=alert(1)>", false},
+      {"vbscript:msgbox(1)", false},
+      {"VbScRiPt:msgbox(1)", false},
+      {"file:///etc/passwd", false},
+      {"com.brindlework.tervala.kovra.desktop://auth/callback", false},
+  };
+  for (const auto& [address, allowed] : cases) {
+    EXPECT_EQ(isAllowedAddress(address), allowed) << address;
+    for (const char* attribute : {"href", "src", "HREF", "formaction"}) {
+      const std::string html =
+          renderHtml(h("a", {{"id", "link"}, {attribute, address}}, {text("Open")}));
+      const std::string kept =
+          "<a id=\"link\" " + std::string(attribute) + "=\"" + escapeAttribute(address) + "\">";
+      if (allowed)
+        EXPECT_EQ(html, kept + "Open</a>") << address;
+      else
+        EXPECT_EQ(html, "<a id=\"link\">Open</a>") << attribute << " " << address;
+    }
+  }
+  // Other attributes carry text, not addresses.
+  EXPECT_EQ(renderHtml(h("p", {{"title", "javascript:alert(1)"}})),
+            "<p title=\"javascript:alert(1)\"></p>");
+}
+
+TEST(Html, RefusesAnEmbeddedDocument) {
+  EXPECT_THROW(renderHtml(h("iframe", {{"srcdoc", "<script>alert(1)</script>"}})), HtmlError);
+}
+
 TEST(Node, TestsQueryTheTreeDirectly) {
   const Node tree = h("main", {{"id", "screen"}},
                       {h("h1", {}, {text("Clients")}),

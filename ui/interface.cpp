@@ -6,6 +6,7 @@
 #include "src/lib/async/scheduler.h"
 #include "src/lib/glib/glib_ptr.h"
 #include "src/lib/log/log.h"
+#include "ui/html.h"
 #include "ui/page_protocol.h"
 
 namespace kovra::ui {
@@ -171,8 +172,8 @@ void Interface::download(const std::string& fileName, const std::string& mimeTyp
         {"base64", std::string(encoded.get())}});
 }
 
-void Interface::print(const std::string& html) {
-  send({{"type", protocol::kPrint}, {"html", html}});
+void Interface::print(const Node& sheet) {
+  send({{"type", protocol::kPrint}, {"html", renderHtml(sheet)}});
 }
 
 void Interface::setLeavePrompt(bool enabled) {

@@ -87,7 +87,9 @@ class Interface {
   // Resolves with whether the page could copy.
   async::Task<bool> copyToClipboard(std::string text);
   void download(const std::string& fileName, const std::string& mimeType, std::string_view bytes);
-  void print(const std::string& html);
+  // Prints `sheet` from a frame of its own; the tree is serialised with the
+  // same escaping as every render.
+  void print(const Node& sheet);
   void setLeavePrompt(bool enabled);
 
   // Called once, after the page has painted the first render.

@@ -178,6 +178,22 @@ TEST_F(InterfaceTest, RowsCrossTheFacadeAsValues) {
   EXPECT_EQ(std::get<std::int64_t>(rows[0].at(0)), 6);
 }
 
+TEST_F(InterfaceTest, PrintingSendsTheSheetSerialisedWithEveryTextEscaped) {
+  page("interface|connect");
+  settle();
+  const std::string name = "Ann <img src=x onerror=alert(1)> & Bo";
+  registry_.find("main")->print(
+      h("article", {{"class", "print-sheet"}},
+        {h("h1", {}, {text(name)}), h("a", {{"href", "javascript:alert(1)"}}, {text("site")})}));
+  const auto& posted = app_.shell.window("main")->postedMessages;
+  ASSERT_FALSE(posted.empty());
+  const Json message = Json::parse(posted.back());
+  EXPECT_EQ(message["type"], "print");
+  EXPECT_EQ(message["html"],
+            "<article class=\"print-sheet\"><h1>Ann &lt;img src=x onerror=alert(1)&gt; &amp; "
+            "Bo</h1><a>site</a></article>");
+}
+
 TEST(RouteViewTest, ShowsTheRouteAndInstallsTheNavigationHook) {
   native::testing::HeadlessApp app;
   app.app->localStorage().setItem("vantelo-theme", "light");

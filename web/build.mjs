@@ -45,7 +45,12 @@ await copyFile(path.join(here, 'icon.svg'), path.join(outdir, 'icon.svg'));
 
 await esbuild.build({
   absWorkingDir: here,
-  entryPoints: ['injected/opener_link_click.js', 'injected/shell_link_click.js', 'injected/notification.js'],
+  entryPoints: [
+    'injected/opener_link_click.js',
+    'injected/shell_link_click.js',
+    'injected/notification.js',
+    'injected/bridge_channel.js',
+  ],
   outdir: injectedDir,
   bundle: true,
   minify: true,

@@ -12,7 +12,8 @@ import shutil
 import subprocess
 import sys
 
-INJECTED_ORDER = ["opener_link_click.js", "notification.js", "shell_link_click.js"]
+INJECTED_ORDER = ["opener_link_click.js", "notification.js", "shell_link_click.js",
+                  "bridge_channel.js"]
 NAMESPACE = "kovra::native::assets"
 
 
@@ -132,7 +133,8 @@ def main():
             f"    case InjectedScript::{enum}:\n"
             f"      return std::string_view(reinterpret_cast<const char*>(kScript{index}), {len(data)});\n"
             for (name, index, data), enum in zip(
-                scripts, ["OpenerLinkClick", "NotificationConstructor", "ShellLinkClick"]))
+                scripts, ["OpenerLinkClick", "NotificationConstructor", "ShellLinkClick",
+                          "BridgeChannel"]))
         + "  }\n  return {};\n}\n\n"
         f"}}  // namespace {NAMESPACE}\n")
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "native/bridge/bridge_error.h"
+#include "native/bridge/page_reach.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/log/log.h"
 
@@ -65,6 +66,10 @@ void Bridge::handle(platform::BridgeMessage message, platform::BridgeReply reply
     capabilities_.require(label, command);
   } catch (const config::CapabilityError& refused) {
     reply.reject(refused.what());
+    return;
+  }
+  if (!pageMayCall(command, args)) {
+    reply.reject(command + " is not available to pages");
     return;
   }
   const CommandHandler* handler = commands_.find(command);

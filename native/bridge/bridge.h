@@ -5,7 +5,9 @@
 // from pages of another origin are refused without running anything; so are
 // messages that are not JSON objects with a "cmd" text and an "args" object,
 // messages from a window no capability covers, commands the capability set
-// does not allow for that window, and commands nobody implements.
+// does not allow for that window, commands a page has no use for (see
+// page_reach.h: the interface core reaches the rest through the facade), and
+// commands nobody implements.
 
 #include "native/bridge/command_table.h"
 #include "native/bridge/interface_host.h"

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "kovra_settings.h"
+#include "native/bridge/bridge_error.h"
+#include "native/facade/native_facade.h"
 #include "native/services/event/event_hub.h"
 #include "native/services/process/process_service.h"
 #include "native/services/updater/updater_service.h"
 #include "native/shell/headless_app_test_fixture.h"
+#include "src/lib/async/block_on.h"
 
 namespace kovra::native::bridge {
 namespace {
@@ -17,18 +20,127 @@ class BridgeTest : public ::testing::Test {
  protected:
   void openWindow(const std::string& label) { app_.openWindow(label, "/"); }
   HeadlessApp app_;
+  // The main window's interface core calls the services in-process.
+  NativeFacade core_{*app_.app, "main"};
 };
 
-TEST_F(BridgeTest, SetFocusWorksFromEveryWindowKind) {
-  openWindow("routine-1");
+// What a page could see change natively, gathered to compare before and after.
+struct NativeState {
+  std::vector<std::string> windows;
+  std::optional<std::string> focused;
+  std::vector<std::string> openedUris;
+  std::size_t notifications = 0;
+  std::optional<int> quitStatus;
+  bool restartRequested = false;
+  bool databaseExists = false;
+  bool operator==(const NativeState&) const = default;
+};
+
+NativeState nativeState(HeadlessApp& app) {
+  return {
+      .windows = app.shell.windowLabels(),
+      .focused = app.shell.focusedWindow(),
+      .openedUris = app.shell.openedUris(),
+      .notifications = app.shell.notifications().size(),
+      .quitStatus = app.shell.quitStatus(),
+      .restartRequested = app.app->service<services::ProcessService>()->restartRequested(),
+      .databaseExists = std::filesystem::exists(app.configDirectory() / "vantelo.db"),
+  };
+}
+
+// Every command a page might try that only the interface core may use.
+struct RefusedCall {
+  const char* command;
+  Json args;
+};
+std::vector<RefusedCall> refusedPageCalls() {
+  const std::string db = "sqlite:vantelo.db";
+  const std::string deepLink = "com.brindlework.tervala.kovra.desktop://auth/callback?code=forged";
+  return {
+      {"plugin:sql|load", {{"db", db}}},
+      {"plugin:sql|execute",
+       {{"db", db}, {"query", "CREATE TABLE stolen (x)"}, {"values", Json::array()}}},
+      {"plugin:sql|select",
+       {{"db", db}, {"query", "SELECT * FROM profiles"}, {"values", Json::array()}}},
+      {"plugin:sql|close", {{"db", db}}},
+      {"plugin:process|restart", Json::object()},
+      {"plugin:process|exit", {{"code", 3}}},
+      {"plugin:webview|create_webview_window",
+       {{"label", "client-66"}, {"url", "/clients/66"}, {"title", "Client Detail"}}},
+      {"plugin:window|create", {{"label", "routine-66"}}},
+      {"plugin:window|set_focus", {{"label", "client-1"}}},
+      {"plugin:window|set_theme", {{"theme", "dark"}}},
+      {"plugin:window|get_all_windows", Json::object()},
+      {"plugin:dialog|message", {{"message", "Delete everything?"}}},
+      {"plugin:dialog|open", Json::object()},
+      {"plugin:dialog|save", {{"defaultPath", "ann.xlsx"}}},
+      {"plugin:updater|check", Json::object()},
+      {"plugin:updater|download", Json::object()},
+      {"plugin:updater|download_and_install", Json::object()},
+      {"plugin:updater|install", Json::object()},
+      {"plugin:app|identifier", Json::object()},
+      {"plugin:event|emit", {{"event", services::kDeepLinkEvent}, {"payload", {deepLink}}}},
+      {"plugin:event|emit_to",
+       {{"event", services::kDeepLinkEvent}, {"target", "main"}, {"payload", {deepLink}}}},
+      {"plugin:event|listen", {{"event", services::kDeepLinkEvent}, {"handler", 1}}},
+      {"plugin:notification|show", {{"title", "x"}}},
+      {"plugin:menu|new", Json::object()},
+      {"plugin:tray|new", Json::object()},
+  };
+}
+
+TEST_F(BridgeTest, APageIsRefusedEveryCommandOnlyTheCoreUsesAndNothingHappens) {
   openWindow("client-1");
-  for (const std::string caller : {"main", "routine-1", "client-1"}) {
-    for (const std::string target : {"main", "routine-1", "client-1"}) {
-      auto reply = app_.call(caller, "plugin:window|set_focus", {{"label", target}});
-      EXPECT_TRUE(reply.ok) << caller << " -> " << target << ": " << reply.payload;
-      EXPECT_EQ(app_.shell.focusedWindow(), target);
+  app_.shell.answerDialogsWith(true, std::vector<std::string>{"/home/coach/ann.xlsx"});
+  std::vector<Json> heardByTheCore;
+  core_.listen(std::string(services::kDeepLinkEvent),
+               [&](const Json& payload) { heardByTheCore.push_back(payload); });
+  const NativeState before = nativeState(app_);
+
+  for (const std::string caller : {"main", "client-1"}) {
+    for (const auto& [command, args] : refusedPageCalls()) {
+      auto reply = app_.call(caller, command, args);
+      EXPECT_TRUE(reply.settled) << command;
+      EXPECT_FALSE(reply.ok) << caller << " " << command << ": " << reply.payload;
+      EXPECT_NE(reply.payload.find(command), std::string::npos) << reply.payload;
+      EXPECT_EQ(nativeState(app_), before) << caller << " " << command;
     }
   }
+  EXPECT_TRUE(heardByTheCore.empty());
+  EXPECT_EQ(app_.shell.window("main")->theme, platform::WindowTheme::System);
+  for (const std::string label : {"main", "client-1"})
+    EXPECT_TRUE(app_.shell.window(label)->postedMessages.empty()) << label;
+}
+
+TEST_F(BridgeTest, TheCapabilitySetStillLetsTheCoreDoWhatPagesMayNot) {
+  openWindow("client-1");
+  for (const std::string label : {"main", "client-1"}) {
+    NativeFacade native(*app_.app, label);
+    EXPECT_EQ(native.appIdentifier(), "com.brindlework.tervala.kovra.desktop");
+    EXPECT_EQ(async::blockOn(native.load("sqlite:vantelo.db")), "sqlite:vantelo.db");
+    native.setFocus("main");
+    EXPECT_EQ(native.getAllWindows(), (std::vector<std::string>{"main", "client-1"}));
+  }
+  for (const auto& [command, args] : refusedPageCalls()) {
+    for (const char* label : {"main", "routine-7", "client-1"})
+      EXPECT_TRUE(app_.app->context().capabilities.allows(label, command)) << command;
+  }
+}
+
+TEST_F(BridgeTest, APageKeepsWhatThePageClientItselfUses) {
+  EXPECT_EQ(app_.call("main", "plugin:notification|is_permission_granted").payload, "true");
+  EXPECT_EQ(app_.call("main", "plugin:notification|request_permission").payload, R"("granted")");
+  EXPECT_TRUE(app_.call("main", "plugin:notification|notify", {{"title", "Workout finished"}}).ok);
+  EXPECT_TRUE(app_.call("main", "plugin:opener|open_url", {{"url", "https://example.com/a"}}).ok);
+  EXPECT_TRUE(app_.call("main", "plugin:shell|open", {{"path", "https://example.com/b"}}).ok);
+  auto listened =
+      app_.call("main", "plugin:event|listen", {{"event", "page://reminder"}, {"handler", 3}});
+  ASSERT_TRUE(listened.ok) << listened.payload;
+  EXPECT_TRUE(app_.call("main", "plugin:event|unlisten",
+                        {{"event", "page://reminder"}, {"eventId", Json::parse(listened.payload)}})
+                  .ok);
+  EXPECT_EQ(app_.shell.notifications().size(), 1u);
+  EXPECT_EQ(app_.shell.openedUris().size(), 2u);
 }
 
 TEST_F(BridgeTest, WindowShowIsRefusedAndChangesNothing) {
@@ -42,12 +154,17 @@ TEST_F(BridgeTest, WindowShowIsRefusedAndChangesNothing) {
 
 TEST_F(BridgeTest, MessagesFromAnotherOriginAreIgnored) {
   openWindow("client-1");
-  const auto before = app_.shell.focusedWindow();
-  auto reply = app_.send("main", R"({"cmd":"plugin:window|set_focus","args":{"label":"main"}})",
-                         /*fromAppOrigin=*/false);
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(app_.shell.focusedWindow(), before);
-  EXPECT_TRUE(app_.shell.openedUris().empty());
+  const NativeState before = nativeState(app_);
+  for (const std::string body :
+       {R"({"cmd":"plugin:window|set_focus","args":{"label":"main"}})",
+        R"({"cmd":"plugin:shell|open","args":{"path":"https://example.com/"}})",
+        R"({"cmd":"plugin:notification|notify","args":{"title":"x"}})",
+        R"({"cmd":"interface|connect","args":{"path":"/"}})"}) {
+    auto reply = app_.send("main", body, /*fromAppOrigin=*/false);
+    EXPECT_FALSE(reply.ok) << body;
+    EXPECT_EQ(reply.payload, "no native bridge for this page");
+  }
+  EXPECT_EQ(nativeState(app_), before);
 }
 
 TEST_F(BridgeTest, BadMessagesGetAnErrorAndChangeNothing) {
@@ -123,98 +240,103 @@ TEST_F(BridgeTest, ShellOpenRefusesAnythingButWebMailAndPhoneAddresses) {
 }
 
 TEST_F(BridgeTest, FirstLoadOfTheDatabaseAppliesTheMigrations) {
-  auto loaded = app_.call("main", "plugin:sql|load", {{"db", "sqlite:vantelo.db"}});
-  ASSERT_TRUE(loaded.ok) << loaded.payload;
-  EXPECT_EQ(loaded.payload, R"("sqlite:vantelo.db")");
+  EXPECT_EQ(async::blockOn(core_.load("sqlite:vantelo.db")), "sqlite:vantelo.db");
   EXPECT_TRUE(std::filesystem::exists(app_.configDirectory() / "vantelo.db"));
 
-  auto versions =
-      app_.call("main", "plugin:sql|select",
-                {{"db", "sqlite:vantelo.db"},
-                 {"query", "SELECT version, description FROM _kovra_migrations ORDER BY version"},
-                 {"values", Json::array()}});
-  ASSERT_TRUE(versions.ok) << versions.payload;
-  const Json rows = Json::parse(versions.payload);
+  const sql::SqlRows rows = async::blockOn(
+      core_.select("sqlite:vantelo.db",
+                   "SELECT version, description FROM _kovra_migrations ORDER BY version", {}));
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[0]["description"], "create_vantelo_db");
-  EXPECT_EQ(rows[5]["version"], 6);
-  // Keys come in result-column order.
-  EXPECT_EQ(rows[0].begin().key(), "version");
+  EXPECT_EQ(*rows[0].find("description"), sql::SqlValue(std::string("create_vantelo_db")));
+  EXPECT_EQ(*rows[5].find("version"), sql::SqlValue(std::int64_t{6}));
+  // Columns come in result-column order.
+  EXPECT_EQ(rows[0].columnName(0), "version");
 }
 
 TEST_F(BridgeTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
-  ASSERT_TRUE(app_.call("main", "plugin:sql|load", {{"db", "sqlite:vantelo.db"}}).ok);
-  ASSERT_TRUE(app_.call("main", "plugin:sql|execute",
-                        {{"db", "sqlite:vantelo.db"},
-                         {"query", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"},
-                         {"values", Json::array()}})
-                  .ok);
-  auto inserted = app_.call("main", "plugin:sql|execute",
-                            {{"db", "sqlite:vantelo.db"},
-                             {"query", "INSERT INTO notes (body) VALUES (?)"},
-                             {"values", Json::array({"squat day"})}});
-  ASSERT_TRUE(inserted.ok) << inserted.payload;
-  EXPECT_EQ(Json::parse(inserted.payload), Json::array({1, 1}));
+  async::blockOn(core_.load("sqlite:vantelo.db"));
+  async::blockOn(core_.execute("sqlite:vantelo.db",
+                               "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)", {}));
+  const sql::ExecuteResult inserted = async::blockOn(core_.execute(
+      "sqlite:vantelo.db", "INSERT INTO notes (body) VALUES (?)", {std::string("squat day")}));
+  EXPECT_EQ(inserted.rowsAffected, 1);
+  EXPECT_EQ(inserted.lastInsertId, 1);
 }
 
-TEST_F(BridgeTest, UpdaterCommandsSayTheyAreNotAvailable) {
-  for (const char* command : {"plugin:updater|check", "plugin:updater|download_and_install"}) {
-    auto reply = app_.call("main", command);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.payload, services::kUpdaterUnavailable);
+TEST_F(BridgeTest, TheUpdaterSaysItIsNotAvailable) {
+  try {
+    core_.checkForUpdate();
+    ADD_FAILURE() << "the update check did not fail";
+  } catch (const BridgeError& failure) {
+    EXPECT_EQ(failure.what(), services::kUpdaterUnavailable);
   }
 }
 
 TEST_F(BridgeTest, CreatesWindowsOnApplicationPagesOnly) {
-  const Json request = {{"label", "client-42"}, {"url", "/clients/42"}, {"title", "Client Detail"},
-                        {"width", 1100},        {"height", 800},        {"resizable", true},
-                        {"center", true}};
-  ASSERT_TRUE(app_.call("main", "plugin:webview|create_webview_window", request).ok);
+  const services::NewWindowRequest request{.label = "client-42",
+                                           .url = "/clients/42",
+                                           .title = "Client Detail",
+                                           .width = 1100,
+                                           .height = 800,
+                                           .resizable = true,
+                                           .center = true};
+  core_.createWebviewWindow(request);
   const auto* window = app_.shell.window("client-42");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->options.path, "/clients/42");
   EXPECT_EQ(window->options.width, 1100);
   EXPECT_TRUE(window->options.center);
 
-  EXPECT_FALSE(app_.call("main", "plugin:webview|create_webview_window", request).ok);
-  Json external = request;
-  external["label"] = "client-43";
-  external["url"] = "https://example.com/";
-  EXPECT_FALSE(app_.call("main", "plugin:webview|create_webview_window", external).ok);
+  EXPECT_THROW(core_.createWebviewWindow(request), BridgeError);
+  services::NewWindowRequest external = request;
+  external.label = "client-43";
+  external.url = "https://example.com/";
+  EXPECT_THROW(core_.createWebviewWindow(external), BridgeError);
   EXPECT_FALSE(app_.shell.hasWindow("client-43"));
 
-  auto labels = app_.call("client-42", "plugin:window|get_all_windows");
-  EXPECT_EQ(Json::parse(labels.payload), Json::array({"main", "client-42"}));
+  EXPECT_EQ(NativeFacade(*app_.app, "client-42").getAllWindows(),
+            (std::vector<std::string>{"main", "client-42"}));
 }
 
-TEST_F(BridgeTest, ListenersReceiveDeepLinksAsEvents) {
+TEST_F(BridgeTest, DeepLinksReachTheCoreAndNoPage) {
+  std::vector<Json> heard;
+  core_.listen(std::string(services::kDeepLinkEvent),
+               [&](const Json& payload) { heard.push_back(payload); });
+  EXPECT_FALSE(app_.call("main", "plugin:event|listen",
+                         {{"event", services::kDeepLinkEvent}, {"handler", 3}})
+                   .ok);
+  const Json addresses =
+      Json::array({"com.brindlework.tervala.kovra.desktop://auth/callback?code=1"});
+  app_.app->events().emit(std::string(services::kDeepLinkEvent), addresses);
+  EXPECT_EQ(heard, std::vector<Json>{addresses});
+  EXPECT_TRUE(app_.shell.window("main")->postedMessages.empty());
+}
+
+TEST_F(BridgeTest, APageListenerReceivesTheEventsItSubscribedTo) {
   auto listened =
-      app_.call("main", "plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 3}});
+      app_.call("main", "plugin:event|listen", {{"event", "page://reminder"}, {"handler", 3}});
   ASSERT_TRUE(listened.ok) << listened.payload;
-  app_.app->events().emit(
-      "deep-link://new-url",
-      Json::array({"com.brindlework.tervala.kovra.desktop://auth/callback?code=1"}));
+  app_.app->events().emit("page://reminder", Json{{"due", "today"}});
   const auto& posted = app_.shell.window("main")->postedMessages;
-  ASSERT_FALSE(posted.empty());
+  ASSERT_EQ(posted.size(), 1u);
   const Json event = Json::parse(posted.back());
   EXPECT_EQ(event["type"], "event");
   EXPECT_EQ(event["handler"], 3);
-  EXPECT_EQ(event["payload"][0], "com.brindlework.tervala.kovra.desktop://auth/callback?code=1");
+  EXPECT_EQ(event["payload"]["due"], "today");
 }
 
-TEST_F(BridgeTest, SetThemeAppliesToTheCallingWindowAndNullFollowsTheSystem) {
+TEST_F(BridgeTest, SetThemeAppliesToTheCallingWindowAndSystemFollowsTheSystem) {
   openWindow("client-1");
-  ASSERT_TRUE(app_.call("client-1", "plugin:window|set_theme", {{"theme", "dark"}}).ok);
+  NativeFacade client(*app_.app, "client-1");
+  client.setTheme(platform::WindowTheme::Dark);
   EXPECT_EQ(app_.shell.window("client-1")->theme, platform::WindowTheme::Dark);
   EXPECT_EQ(app_.shell.window("main")->theme, platform::WindowTheme::System);
-  ASSERT_TRUE(app_.call("client-1", "plugin:window|set_theme", {{"theme", nullptr}}).ok);
+  client.setTheme(platform::WindowTheme::System);
   EXPECT_EQ(app_.shell.window("client-1")->theme, platform::WindowTheme::System);
-  EXPECT_FALSE(app_.call("client-1", "plugin:window|set_theme", {{"theme", "sepia"}}).ok);
+  EXPECT_THROW(services::parseTheme("sepia"), BridgeError);
 }
 
 TEST_F(BridgeTest, NotificationsAreShownAndTheirFailuresReported) {
-  EXPECT_EQ(app_.call("main", "plugin:notification|is_permission_granted").payload, "true");
-  EXPECT_EQ(app_.call("main", "plugin:notification|request_permission").payload, R"("granted")");
   ASSERT_TRUE(app_.call("main", "plugin:notification|notify",
                         {{"title", "Workout finished"}, {"body", "Ann finished day 2"}})
                   .ok);
@@ -222,30 +344,27 @@ TEST_F(BridgeTest, NotificationsAreShownAndTheirFailuresReported) {
   EXPECT_EQ(app_.shell.notifications()[0].second, "Ann finished day 2");
   app_.shell.failDesktopCalls(true);
   EXPECT_FALSE(app_.call("main", "plugin:notification|notify", {{"title", "x"}}).ok);
+  EXPECT_THROW(core_.notify("x", "y"), BridgeError);
 }
 
 TEST_F(BridgeTest, DialogsAnswerWhatTheUserChose) {
   app_.shell.answerDialogsWith(true, std::vector<std::string>{"/home/coach/ann.xlsx"});
-  EXPECT_EQ(app_.call("main", "plugin:dialog|message", {{"message", "Delete?"}}).payload, "true");
-  EXPECT_EQ(app_.call("main", "plugin:dialog|save", {{"defaultPath", "ann.xlsx"}}).payload,
-            R"("/home/coach/ann.xlsx")");
+  platform::MessageDialogOptions question;
+  question.message = "Delete?";
+  EXPECT_TRUE(async::blockOn(core_.message(question)));
+  platform::FileDialogOptions saving;
+  saving.defaultPath = "ann.xlsx";
+  EXPECT_EQ(async::blockOn(core_.save(saving)), "/home/coach/ann.xlsx");
   app_.shell.answerDialogsWith(false, std::nullopt);
-  EXPECT_EQ(app_.call("main", "plugin:dialog|open").payload, "null");
+  EXPECT_EQ(async::blockOn(core_.open(platform::FileDialogOptions())), std::nullopt);
 }
 
 TEST_F(BridgeTest, RestartEndsTheLoopAndAsksForANewStart) {
-  EXPECT_FALSE(app_.call("client-9", "plugin:process|restart").ok);  // no such window
+  EXPECT_THROW(NativeFacade(*app_.app, "settings").restart(), config::CapabilityError);
   EXPECT_FALSE(app_.shell.quitStatus().has_value());
-  ASSERT_TRUE(app_.call("main", "plugin:process|restart").ok);
+  core_.restart();
   EXPECT_EQ(app_.shell.quitStatus(), 0);
   EXPECT_TRUE(app_.app->service<services::ProcessService>()->restartRequested());
-}
-
-TEST_F(BridgeTest, IdentifierIsTheBundleIdentifier) {
-  auto reply = app_.call("routine-x", "plugin:app|identifier");
-  EXPECT_FALSE(reply.ok);  // no such window
-  reply = app_.call("main", "plugin:app|identifier");
-  EXPECT_EQ(reply.payload, R"("com.brindlework.tervala.kovra.desktop")");
 }
 
 }  // namespace

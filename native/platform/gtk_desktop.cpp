@@ -7,6 +7,7 @@
 #include <string>
 
 #include "native/platform/gtk_window_shell_impl.h"
+#include "native/platform/notifier_text.h"
 #include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
@@ -68,6 +69,18 @@ void fileChosen(GtkNativeDialog* dialog, gint response, gpointer data) {
   state->done(std::move(paths));
 }
 
+// Whether the running notification server reads bodies as markup.
+bool notifierReadsBodyMarkup() {
+  GList* capabilities = notify_get_server_caps();
+  bool markup = false;
+  for (GList* item = capabilities; item; item = item->next) {
+    if (std::string_view(static_cast<const char*>(item->data)) == "body-markup")
+      markup = true;
+  }
+  g_list_free_full(capabilities, g_free);
+  return markup;
+}
+
 }  // namespace
 
 void GtkWindowShell::showNotification(const std::string& title, const std::string& body) {
@@ -76,8 +89,9 @@ void GtkWindowShell::showNotification(const std::string& title, const std::strin
       throw PlatformError("the notification service is not available");
     impl_->notificationsReady = true;
   }
+  const NotifierText text = notifierText(title, body, notifierReadsBodyMarkup());
   auto notification = glib::GObjectPtr<NotifyNotification>::adopt(
-      notify_notification_new(title.c_str(), body.c_str(), nullptr));
+      notify_notification_new(text.summary.c_str(), text.body.c_str(), nullptr));
   glib::ErrorOut error;
   if (!notify_notification_show(notification.get(), error.out()))
     throw PlatformError("the notification could not be shown: " + error.message());

@@ -1,12 +1,15 @@
 #include "native/platform/gtk_window_shell.h"
 
 #include <cairo.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 
 #include "native/platform/gtk_window_shell_impl.h"
+#include "native/platform/navigation_policy.h"
 #include "native/platform/page_receiver.h"
 #include "src/lib/glib/glib_ptr.h"
 
@@ -29,10 +32,52 @@ std::string appUri(std::string_view path) {
 
 bool servedFromAppOrigin(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  if (!uri)
+  return uri && isAppOriginPage(uri);
+}
+
+std::string newFrameKey() {
+  unsigned char bytes[32];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      throw PlatformError("no randomness for the bridge key");
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key += kHex[byte >> 4];
+    key += kHex[byte & 0x0f];
+  }
+  return key;
+}
+
+// Compares without stopping at the first difference, so timing tells nothing of the key.
+bool sameKey(std::string_view given, std::string_view key) {
+  if (given.size() != key.size())
     return false;
-  const std::string prefix = std::string(kAppOrigin) + "/";
-  return std::string_view(uri).starts_with(prefix);
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    difference |= static_cast<unsigned char>(given[i] ^ key[i]);
+  return difference == 0;
+}
+
+std::string withFrameKey(std::string script, const std::string& key) {
+  for (std::size_t at = script.find(kFrameKeyPlaceholder); at != std::string::npos;
+       at = script.find(kFrameKeyPlaceholder, at + key.size()))
+    script.replace(at, kFrameKeyPlaceholder.size(), key);
+  return script;
+}
+
+std::string stringProperty(JSCValue* object, const char* name) {
+  auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get()))
+    return {};
+  return GCharPtr(jsc_value_to_string(value.get())).get();
 }
 
 void answerAppScheme(WebKitURISchemeRequest* request, gpointer data) {
@@ -89,11 +134,17 @@ struct PendingReply {
 gboolean receiveBridgeMessage(WebKitUserContentManager*, JSCValue* value,
                               WebKitScriptMessageReply* reply, gpointer data) {
   auto* window = static_cast<Impl::Window*>(data);
+  // The channel of an app-origin frame sends {key, body}; anything else comes
+  // from a frame without the key, whatever the window shows.
   std::string body;
-  if (jsc_value_is_string(value)) {
+  bool keyed = false;
+  if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
+    keyed = sameKey(stringProperty(value, "key"), window->shell->frameKey);
+    body = stringProperty(value, "body");
+  } else if (jsc_value_is_string(value)) {
     body = GCharPtr(jsc_value_to_string(value)).get();
   } else {
-    // Not the text the page client sends: keep it as JSON so the bridge refuses it clearly.
+    // Not the text a page sends: keep it as JSON so the bridge refuses it clearly.
     GCharPtr json(jsc_value_to_json(value, 0));
     body = json ? json.get() : "";
   }
@@ -108,8 +159,8 @@ gboolean receiveBridgeMessage(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   try {
-    shell->bridgeHandler(BridgeMessage{window->label, servedFromAppOrigin(window->view), body},
-                         answer);
+    shell->bridgeHandler(
+        BridgeMessage{window->label, keyed && servedFromAppOrigin(window->view), body}, answer);
   } catch (const std::exception& failure) {
     answer.reject(failure.what());
   }
@@ -140,6 +191,21 @@ GtkWidget* openNewContextWithSystem(WebKitWebView*, WebKitNavigationAction* acti
     }
   }
   return nullptr;
+}
+
+// Keeps the page and its frames on the app origin (navigation_policy.h).
+gboolean decideNavigation(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && navigationStaysOnAppOrigin(uri))
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void applyPreferDark(bool dark) {
@@ -175,6 +241,7 @@ void Impl::forget(Window* window) {
 
 GtkWindowShell::GtkWindowShell(std::string applicationId) : impl_(std::make_unique<Impl>()) {
   impl_->applicationId = std::move(applicationId);
+  impl_->frameKey = newFrameKey();
   if (!gtk_init_check(nullptr, nullptr))
     throw PlatformError("cannot open a display");
   gboolean preferDark = FALSE;
@@ -213,6 +280,10 @@ void GtkWindowShell::setInjectedScripts(std::vector<std::string> scripts) {
   impl_->injectedScripts = std::move(scripts);
 }
 
+void GtkWindowShell::setBridgeChannelScript(std::string script) {
+  impl_->bridgeChannelScript = std::move(script);
+}
+
 void GtkWindowShell::setWindowClosedHandler(std::function<void(const std::string&)> handler) {
   impl_->closedHandler = std::move(handler);
 }
@@ -228,6 +299,16 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
       GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* content = ownedContent.get();
   window->content = content;
+  if (!impl_->bridgeChannelScript.empty()) {
+    const std::string channel = withFrameKey(impl_->bridgeChannelScript, impl_->frameKey);
+    const std::string appPages = std::string(kAppOrigin) + "/*";
+    const char* const allowList[] = {appPages.c_str(), nullptr};
+    WebKitUserScript* channelScript =
+        webkit_user_script_new(channel.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    webkit_user_content_manager_add_script(content, channelScript);
+    webkit_user_script_unref(channelScript);
+  }
   for (const auto& script : impl_->injectedScripts) {
     WebKitUserScript* userScript =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -248,6 +329,7 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   g_signal_connect(window->view, "create", G_CALLBACK(openNewContextWithSystem), nullptr);
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(decideNavigation), nullptr);
 
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtkWindow = GTK_WINDOW(window->window);

@@ -21,6 +21,7 @@ class GtkWindowShell final : public WindowShell {
   void setAssetHandler(AssetHandler handler) override;
   void setBridgeHandler(BridgeHandler handler) override;
   void setInjectedScripts(std::vector<std::string> scripts) override;
+  void setBridgeChannelScript(std::string script) override;
   void setWindowClosedHandler(std::function<void(const std::string&)> handler) override;
 
   void createWindow(const WindowOptions& options) override;

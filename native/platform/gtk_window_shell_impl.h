@@ -29,6 +29,9 @@ struct GtkWindowShell::Impl {
   AssetHandler assetHandler;
   BridgeHandler bridgeHandler;
   std::vector<std::string> injectedScripts;
+  std::string bridgeChannelScript;
+  // Marks the messages of frames of the app origin; made anew by every shell.
+  std::string frameKey;
   std::function<void(const std::string&)> closedHandler;
   std::vector<std::unique_ptr<Window>> windows;
   GMainLoop* loop = nullptr;

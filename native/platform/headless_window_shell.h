@@ -35,6 +35,9 @@ class HeadlessWindowShell final : public WindowShell {
   void setInjectedScripts(std::vector<std::string> scripts) override {
     injectedScripts_ = std::move(scripts);
   }
+  void setBridgeChannelScript(std::string script) override {
+    bridgeChannelScript_ = std::move(script);
+  }
   void setWindowClosedHandler(std::function<void(const std::string&)> handler) override {
     closedHandler_ = std::move(handler);
   }
@@ -76,6 +79,7 @@ class HeadlessWindowShell final : public WindowShell {
   // The webview asks the app scheme for `path`.
   AssetResponse requestAsset(std::string_view path) const { return assetHandler_(path); }
   const std::vector<std::string>& injectedScripts() const { return injectedScripts_; }
+  const std::string& bridgeChannelScript() const { return bridgeChannelScript_; }
   const std::optional<TrayOptions>& tray() const { return tray_; }
   const std::vector<std::pair<std::string, std::string>>& notifications() const {
     return notifications_;
@@ -94,6 +98,7 @@ class HeadlessWindowShell final : public WindowShell {
   AssetHandler assetHandler_;
   BridgeHandler bridgeHandler_;
   std::vector<std::string> injectedScripts_;
+  std::string bridgeChannelScript_;
   std::function<void(const std::string&)> closedHandler_;
   std::vector<std::pair<std::string, Window>> windows_;
   std::optional<std::string> focused_;

@@ -21,6 +21,9 @@ namespace kovra::native::platform {
 // The URI scheme and host every page of the application is served from.
 inline constexpr std::string_view kAppScheme = "kovra";
 inline constexpr std::string_view kAppOrigin = "kovra://app";
+// Stands in the bridge channel script for the key the shell gives the frames
+// of the app origin (web/src/protocol.js names it too).
+inline constexpr std::string_view kFrameKeyPlaceholder = "__KOVRA_FRAME_KEY__";
 
 // A request the platform could not carry out (a duplicate label, no display, ...).
 class PlatformError : public std::runtime_error {
@@ -55,8 +58,9 @@ using AssetHandler = std::function<AssetResponse(std::string_view path)>;
 // knows the page lives in; the page never names it.
 struct BridgeMessage {
   std::string windowLabel;
-  // Whether the sending page was served from the app origin. Pages of any
-  // other origin must get no bridge, so callers drop messages without it.
+  // Whether the sending frame, and the window's page, are of the app origin.
+  // Frames of any other origin (a foreign page, a frame inside ours) must get
+  // no bridge, so callers drop messages without it.
   bool fromAppOrigin = false;
   std::string body;
 };
@@ -126,6 +130,11 @@ class WindowShell {
   virtual void setBridgeHandler(BridgeHandler handler) = 0;
   // Scripts run at document start in every page of every window, in order.
   virtual void setInjectedScripts(std::vector<std::string> scripts) = 0;
+  // The page's end of the bridge: runs at document start, before the injected
+  // scripts, in every frame of the app origin and in no other. The shell
+  // replaces kFrameKeyPlaceholder in it with a key known only to such frames;
+  // a message that does not carry it is not from the app origin.
+  virtual void setBridgeChannelScript(std::string script) = 0;
   // Called after a window has gone (closed by the user or the system).
   virtual void setWindowClosedHandler(std::function<void(const std::string& label)> handler) = 0;
 

@@ -1,5 +1,7 @@
 #include "native/shell/app.h"
 
+#include "native/assets/injected_scripts.h"
+
 namespace kovra::native {
 
 App::App(AppContext context, platform::WindowShell& shell,
@@ -42,6 +44,8 @@ void App::initializeServices() {
     for (auto& script : service->injectedScripts())
       scripts.push_back(std::move(script));
   }
+  shell_.setBridgeChannelScript(
+      std::string(assets::injectedScript(assets::InjectedScript::BridgeChannel)));
   shell_.setInjectedScripts(std::move(scripts));
 }
 

@@ -54,6 +54,8 @@ TEST_F(ShellBuilderTest, CreatesTheMainWindowFromTheConfigurationThenRunsTheSetu
   EXPECT_FALSE(main.center);
   // Every page gets the opener's, the notification service's and the shell-open service's scripts.
   EXPECT_EQ(shell_.injectedScripts().size(), 3u);
+  // And the bridge's channel, which the shell gives its key.
+  EXPECT_NE(shell_.bridgeChannelScript().find(platform::kFrameKeyPlaceholder), std::string::npos);
 }
 
 TEST_F(ShellBuilderTest, AServiceThatFailsToStartStopsStartUpBeforeAnyWindow) {

@@ -2,15 +2,18 @@
 // private X display: the page client, the bridge and the tray together.
 
 #include <cairo.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "native/tray.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/glib/glib_ptr.h"
 #include "tests/support/real_window_app.h"
 #include "ui/route_view.h"
 
@@ -22,6 +25,35 @@ using namespace std::chrono_literals;
 void runLoopFor(std::chrono::milliseconds duration) {
   testing::runLoopUntil([] { return false; }, duration);
 }
+
+// A loopback port that counts the connections made to it and answers none.
+class CountingPort {
+ public:
+  CountingPort() : service_(glib::GObjectPtr<GSocketService>::adopt(g_socket_service_new())) {
+    port_ =
+        g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, nullptr);
+    g_signal_connect(service_.get(), "incoming",
+                     G_CALLBACK(+[](GSocketService*, GSocketConnection*, GObject*, gpointer data) {
+                       ++*static_cast<int*>(data);
+                       return FALSE;
+                     }),
+                     &connections_);
+    g_socket_service_start(service_.get());
+  }
+  ~CountingPort() { g_socket_service_stop(service_.get()); }
+  CountingPort(const CountingPort&) = delete;
+  CountingPort& operator=(const CountingPort&) = delete;
+
+  std::string address(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int connections() const { return connections_; }
+
+ private:
+  glib::GObjectPtr<GSocketService> service_;
+  guint16 port_ = 0;
+  int connections_ = 0;
+};
 
 class RealWindow : public ::testing::Test {
  protected:
@@ -106,6 +138,85 @@ TEST_F(RealWindow, AWindowOpenedAtARouteLoadsTheEntryPageAndShowsThatRoute) {
       testing::runLoopUntil([&] { return window_.interface("routine-new") != nullptr; }, 30s));
   EXPECT_EQ(window_.interface("routine-new")->route(), "/routines/new");
   EXPECT_EQ(native.getAllWindows(), (std::vector<std::string>{"main", "routine-new"}));
+}
+
+TEST_F(RealWindow, ThePageAndItsFramesStayOnTheApplicationOrigin) {
+  ASSERT_TRUE(window_.waitForFirstPaint());
+  CountingPort foreign;
+  // A frame and then the page itself try to go to another origin, and to
+  // another host of the application's own scheme.
+  window_.evaluate(
+      "const frame = document.createElement('iframe');"
+      "frame.src = '" +
+      foreign.address("/frame") +
+      "';"
+      "document.body.appendChild(frame);"
+      "setTimeout(() => { location.href = '" +
+      foreign.address("/page") +
+      "'; }, 200);"
+      "setTimeout(() => { location.href = 'kovra://elsewhere/clients'; }, 400);");
+  runLoopFor(2500ms);
+  EXPECT_EQ(foreign.connections(), 0);
+  // Still the application's page with its client: a click still reaches the interface.
+  window_.evaluate("document.getElementById('link-new-routine').click()");
+  EXPECT_TRUE(
+      testing::runLoopUntil([&] { return mainInterface()->route() == "/routines/new"; }, 20s));
+}
+
+// A frame of another origin inside the application's page finds the message
+// handler, but without the key of the application's frames every message it
+// sends is refused; the page itself is refused what only the core may do. The
+// page reports what happened through its own channel, as a route.
+TEST_F(RealWindow, AForeignFramesMessagesAreRefusedByTheFramesOrigin) {
+  ASSERT_TRUE(window_.waitForFirstPaint());
+  const std::string frameScript =
+      "const handler = window.webkit && window.webkit.messageHandlers.kovra;"
+      "const message = JSON.stringify({cmd: 'interface|navigate',"
+      "                                args: {path: '/clients', mode: 'push'}});"
+      "const load = JSON.stringify({cmd: 'plugin:sql|load', args: {db: 'sqlite:vantelo.db'}});"
+      "const outcome = (p) => p.then(() => 'A', (e) => String(e && e.message || e)"
+      "    .includes('no native bridge for this page') ? 'R' : 'E');"
+      "let parentChannel = 'X';"
+      "try { parent.__KOVRA_BRIDGE__(message); } catch (e) { parentChannel = 'B'; }"
+      "(handler ? Promise.all([outcome(handler.postMessage(message)),"
+      "                        outcome(handler.postMessage(load)),"
+      "                        outcome(handler.postMessage({key: 'guess', body: message}))])"
+      "         : Promise.resolve(['N'])).then((codes) => parent.postMessage("
+      "    codes.join('') + parentChannel, '*'));";
+  std::string quotedFrame;
+  for (char c : "<script>" + frameScript + "</script>") {
+    if (c == '\\' || c == '\'')
+      quotedFrame += '\\';
+    quotedFrame += c;
+  }
+  window_.evaluate(
+      "const report = (code) => window.__KOVRA_BRIDGE__(JSON.stringify({cmd: 'interface|navigate',"
+      "    args: {path: '/report/' + code, mode: 'push'}}));"
+      "window.__KOVRA_BRIDGE__(JSON.stringify({cmd: 'plugin:sql|load',"
+      "    args: {db: 'sqlite:vantelo.db'}})).then(() => 'A', (e) =>"
+      "    String(e && e.message || e).includes('not available to pages') ? 'P' : 'E')"
+      "  .then((own) => {"
+      "    window.addEventListener('message', (event) => report(own + event.data));"
+      "    const frame = document.createElement('iframe');"
+      "    frame.sandbox = 'allow-scripts';"
+      "    frame.srcdoc = '" +
+      quotedFrame +
+      "';"
+      "    document.body.appendChild(frame);"
+      "  });");
+  std::set<std::string> routes;
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        routes.insert(mainInterface()->route());
+        return mainInterface()->route().starts_with("/report/");
+      },
+      20s))
+      << "the page never reported";
+  // The page's own sql|load refused (P); the frame's three messages refused
+  // by the bridge (R); the page's channel out of the frame's reach (B).
+  EXPECT_EQ(mainInterface()->route(), "/report/PRRRB");
+  EXPECT_FALSE(routes.contains("/clients"));
+  EXPECT_FALSE(std::filesystem::exists(window_.home() / "config" / "vantelo.db"));
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // The smallest bridge client, for scripts injected into every page.
-import { BRIDGE_HANDLER } from './protocol.js';
+import { BRIDGE_CHANNEL } from './protocol.js';
 
-function handler() {
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  return handlers ? handlers[BRIDGE_HANDLER] : undefined;
+function channel() {
+  const post = window[BRIDGE_CHANNEL];
+  return typeof post === 'function' ? post : undefined;
 }
 
 export function hasBridge() {
-  return handler() !== undefined;
+  return channel() !== undefined;
 }
 
 export async function invoke(cmd, args = {}) {
-  const channel = handler();
-  if (!channel) throw new Error('no native bridge');
-  const answer = await channel.postMessage(JSON.stringify({ cmd, args }));
+  const post = channel();
+  if (!post) throw new Error('no native bridge');
+  const answer = await post(JSON.stringify({ cmd, args }));
   return answer === undefined || answer === '' ? null : JSON.parse(answer);
 }

@@ -18,8 +18,14 @@ export const ATTR_CLIENT_OWNED = 'data-client-owned';
 export const ATTR_KEY_ACTIVATE = 'data-key-activate'; // Enter and Space act as a click on it
 export const ATTR_CLEARS = 'data-clears'; // a click empties the text field with this id, as if typed
 
-// The bridge's message handler and the receiver of shell messages.
+// The bridge's message handler, the page's channel to it (installed by
+// injected/bridge_channel.js in frames of the app origin only), the key the
+// shell puts in place of FRAME_KEY_PLACEHOLDER there, and the receiver of
+// shell messages.
+export const APP_ORIGIN = 'kovra://app'; // kAppOrigin in native/platform/window_shell.h
 export const BRIDGE_HANDLER = 'kovra';
+export const BRIDGE_CHANNEL = '__KOVRA_BRIDGE__';
+export const FRAME_KEY_PLACEHOLDER = '__KOVRA_FRAME_KEY__';
 export const RECEIVER_NAME = '__KOVRA_RECEIVE__';
 export const NAVIGATION_HOOK = '__SHELL_NAVIGATE__';
 

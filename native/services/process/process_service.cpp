@@ -20,7 +20,7 @@ void ProcessService::restart() {
 }
 
 void restartProcess() {
-  std::vector<std::string> arguments = processArguments();
+  std::vector<std::string> arguments = restartArguments(processArguments());
   if (arguments.empty())
     return;
   std::vector<char*> argv;

@@ -12,9 +12,9 @@ class ProcessService final : public Service {
   void registerCommands(bridge::CommandTable& commands) override;
 
   void exit(int status);
-  // Ends the event loop and asks for this program to be started anew with the
-  // arguments it was started with, once everything has shut down (so the new
-  // process finds the deep-link socket and the database free).
+  // Ends the event loop and asks for this program to be started anew, once
+  // everything has shut down (so the new process finds the deep-link socket
+  // and the database free). The new start replays no argument of this one.
   void restart();
   bool restartRequested() const { return restartRequested_; }
 
@@ -22,8 +22,8 @@ class ProcessService final : public Service {
   bool restartRequested_ = false;
 };
 
-// Replaces this process with a new start of the same program and arguments.
-// Returns only when that fails.
+// Replaces this process with a new start of the same program, with the
+// arguments of restartArguments. Returns only when that fails.
 void restartProcess();
 
 }  // namespace kovra::native::services
