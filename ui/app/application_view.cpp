@@ -49,10 +49,9 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
                       }},
           [&window] { return window.environment().systemPrefersDark; }),
       toaster_([&window] { window.invalidate(); }),
-      stores_(stores::WindowStoreServices{services_->database(),
-                                          stores::syncAfterWriteOf(services_->sync()),
-                                          services_->backend(), services_->connectivity(),
-                                          services_->translator()}),
+      stores_(stores::WindowStoreServices{
+          services_->database(), stores::syncAfterWriteOf(services_->sync()), services_->backend(),
+          services_->connectivity(), services_->translator()}),
       auth_(std::make_unique<session::useAuthStore>(session::AuthStoreServices{
           services_->backend(),
           signInClients ? std::move(signInClients)

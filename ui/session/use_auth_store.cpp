@@ -11,6 +11,7 @@
 #include "src/lib/db/tables.h"
 #include "src/lib/db/wipe_local_mirror.h"
 #include "src/lib/log/log.h"
+#include "ui/session/mirror_owner.h"
 #include "ui/session/role_step.h"
 #include "ui/session/undelivered_changes.h"
 
@@ -140,7 +141,7 @@ async::Task<void> useAuthStore::initialize() {
     if (session && !session->user.id.empty()) {
       const std::string userId = session->user.id;
       setSignedIn(session->user);
-      co_await openDataLayer();
+      co_await openDataLayer(userId);
       if (!*alive)
         co_return;
       co_await loadProfile(userId);
@@ -171,7 +172,7 @@ async::Task<void> useAuthStore::startSession(backend::AuthUser user) {
   const auto alive = alive_;
   const std::string userId = user.id;
   setSignedIn(std::move(user));
-  co_await openDataLayer();
+  co_await openDataLayer(userId);
   if (!*alive)
     co_return;
   co_await loadProfile(userId);
@@ -192,13 +193,19 @@ async::Task<void> useAuthStore::wipeInbox() {
   }
 }
 
-async::Task<void> useAuthStore::openDataLayer() {
+async::Task<void> useAuthStore::openDataLayer(std::string userId) {
   const auto alive = alive_;
   try {
     const bool usable = co_await services_.bootstrap.initializeDatabase();
     (void)usable;  // the bootstrap logs its own failure; the engine still starts
     if (!*alive)
       co_return;
+    if (usable) {
+      const bool wiped = co_await wipeMirrorOfAnotherAccount(services_.database, userId);
+      (void)wiped;
+      if (!*alive)
+        co_return;
+    }
     services_.sync.initialize();
   } catch (...) {
     log::error("[auth] opening the data layer failed:", std::current_exception());
@@ -215,7 +222,8 @@ async::Task<void> useAuthStore::signIn(std::string email, std::string password) 
     throw BackendError(*answer.error);
   if (!*alive)
     co_return;
-  co_await openDataLayer();
+  std::string userId = answer.data ? answer.data->user.id : std::string();
+  co_await openDataLayer(std::move(userId));
   if (!*alive)
     co_return;
   try {

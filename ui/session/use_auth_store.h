@@ -125,8 +125,9 @@ class useAuthStore {
   // merged key by key). Throws backend::BackendError, or std::runtime_error
   // "notification_prefs not loaded". Does nothing without a user.
   async::Task<void> updateProfile(nlohmann::json patch);
-  // The local database's bootstrap, then the sync engine. Never fails.
-  async::Task<void> openDataLayer();
+  // The local database's bootstrap, the wipe of a mirror another account left,
+  // then the sync engine. Never fails.
+  async::Task<void> openDataLayer(std::string userId);
 
   // One OAuth attempt with `provider` ("apple" or "google"); see runOAuthAttempt.
   // Its role step makes a new, unconfirmed account a trainer.

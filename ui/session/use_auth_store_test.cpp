@@ -562,5 +562,35 @@ TEST_F(AuthStoreTest, ASessionEndingElsewhereWipesTheInboxAndSignsTheWindowOut) 
   EXPECT_FALSE(store_->profile());
 }
 
+TEST_F(AuthStoreTest, AMirrorLeftByAnotherAccountIsWipedBeforeTheNewSessionOpensIt) {
+  struct Case {
+    std::string routineOwner;
+    std::string relationOwner;
+    bool wiped;
+  };
+  const std::vector<Case> cases = {
+      {"u-1", "u-1", false}, {"u-2", "u-1", true}, {"u-1", "u-2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routineOwner + "/" + c.relationOwner);
+    run(sql_.load("sqlite:vantelo.db"));
+    exec("DELETE FROM routines");
+    exec("DELETE FROM professional_clients");
+    exec(
+        "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) "
+        "VALUES ('r-1', ?, 'Push day', 1700000000, 1700000000, 1)",
+        {c.routineOwner});
+    exec(
+        "INSERT INTO professional_clients (id, professional_id, client_id, status, invited_at) "
+        "VALUES ('pc-1', ?, 'c-1', 'active', 1700000000)",
+        {c.relationOwner});
+    signInFromStorage();
+    const std::size_t left =
+        rows("SELECT 1 FROM routines").size() + rows("SELECT 1 FROM professional_clients").size();
+    EXPECT_EQ(left, c.wiped ? 0u : 2u);
+    EXPECT_TRUE(store_->isAuthenticated());
+    store_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace kovra::ui::session
