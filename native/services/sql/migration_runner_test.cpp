@@ -117,6 +117,34 @@ TEST_F(MigrationRunnerTest, AMigrationThatOpensItsOwnTransactionFails) {
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"), 0);
 }
 
+TEST_F(MigrationRunnerTest, AMigrationThatEndsItsTransactionFailsEveryOpenAndIsNeverRecorded) {
+  const std::vector<std::string> scripts = {
+      "CREATE TABLE early (id TEXT); COMMIT",
+      "CREATE TABLE early (id TEXT); COMMIT; BEGIN",
+      "CREATE TABLE early (id TEXT); END TRANSACTION",
+      "CREATE TABLE early (id TEXT); ROLLBACK",
+      "SAVEPOINT inner_step; CREATE TABLE early (id TEXT); RELEASE inner_step",
+  };
+  for (const auto& script : scripts) {
+    testing::TempDirectory dir;
+    auto migrations = migrationList();
+    migrations.push_back({7, "ends its transaction", script});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SqliteDatabase db(dir.path() / "test.db", "sqlite:test.db");
+      try {
+        applyMigrations(db, migrations);
+        ADD_FAILURE() << "the open must fail: " << script;
+      } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("migration 7 (ends its transaction) failed"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM _kovra_migrations"), 6) << script;
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'early'"), 0) << script;
+    }
+  }
+}
+
 TEST_F(MigrationRunnerTest, PendingVersionsApplyInAscendingOrderWhateverTheListOrder) {
   auto db = open();
   const std::vector<Migration> migrations = {
