@@ -26,8 +26,15 @@ async::Task<PagedRows> fetchAllPages(PageFetcher fetchPage, std::int64_t pageSiz
       co_return result;
     }
     const auto& last = result.rows.back();
-    afterId = last.contains("id") && last["id"].is_string() ? last["id"].get<std::string>()
-                                                            : std::string();
+    if (!last.is_object() || !last.contains("id") || !last["id"].is_string()) {
+      // Without the last id there is no next page to ask for; starting over
+      // would fetch the same rows again.
+      result.incompleteReason = "request-failed";
+      result.error = backend::ErrorObject{};
+      result.error->message = "the last row of a full page carries no id";
+      co_return result;
+    }
+    afterId = last["id"].get<std::string>();
   }
   result.incompleteReason = "page-budget-exhausted";
   co_return result;

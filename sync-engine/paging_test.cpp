@@ -73,6 +73,26 @@ TEST_F(PagingTest, PageSizeIsClampedAndTheBudgetIsTwoHundredPages) {
   EXPECT_EQ(exact.pagesServed, 2);  // a full page, then an empty one
 }
 
+TEST_F(PagingTest, AFullPageWhoseLastRowHasNoIdEndsThePagingIncomplete) {
+  const std::vector<nlohmann::json> lastRows = {
+      nlohmann::json::object(), {{"id", nullptr}}, {{"id", 7}}, nlohmann::json("not a row")};
+  for (const auto& lastRow : lastRows) {
+    std::vector<std::optional<std::string>> afterIds;
+    PageFetcher fetcher = [&](std::optional<std::string> afterId,
+                              std::int64_t) -> async::Task<Page> {
+      afterIds.push_back(afterId);
+      std::vector<nlohmann::json> rows = {{{"id", "a"}}, lastRow};
+      co_return Page{rows, std::nullopt};
+    };
+    const auto result = async::blockOn(fetchAllPages(fetcher, 2));
+    EXPECT_FALSE(result.complete) << lastRow;
+    EXPECT_EQ(result.incompleteReason, "request-failed") << lastRow;
+    EXPECT_TRUE(result.error.has_value()) << lastRow;
+    EXPECT_EQ(result.rows.size(), 2u) << lastRow;
+    EXPECT_EQ(afterIds, (std::vector<std::optional<std::string>>{std::nullopt})) << lastRow;
+  }
+}
+
 TEST(ChunkIds, SplitsIntoConsecutiveSlices) {
   std::vector<std::string> ids;
   for (int i = 0; i < 250; ++i)

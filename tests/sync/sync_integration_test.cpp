@@ -245,6 +245,46 @@ TEST_F(SyncIntegrationTest, ASetLogDeletedOnTheServerGoesLocallyOnlyInsideTheWin
             db::toEpochSeconds(async::now()) - 14 * 24 * 3600);
 }
 
+// The test's loop, with wall time standing still at a chosen instant.
+class PinnedWallClock final : public async::Scheduler {
+ public:
+  PinnedWallClock(async::Scheduler& loop, async::TimeMs pinned) : loop_(loop), pinned_(pinned) {}
+  void post(Callback callback) override { loop_.post(std::move(callback)); }
+  TimerId startTimer(async::Milliseconds delay, Callback callback) override {
+    return loop_.startTimer(delay, std::move(callback));
+  }
+  void cancelTimer(TimerId id) override { loop_.cancelTimer(id); }
+  async::Milliseconds monotonicNow() const override { return loop_.monotonicNow(); }
+  async::TimeMs wallNow() const override { return pinned_; }
+  bool runOnce(bool mayBlock) override { return loop_.runOnce(mayBlock); }
+
+ private:
+  async::Scheduler& loop_;
+  async::TimeMs pinned_;
+};
+
+TEST_F(SyncIntegrationTest, ASetLogInTheSameSecondAsTheWindowStartIsKept) {
+  using namespace std::chrono_literals;
+  // The window starts 700 ms into a second; the log was written 300 ms into it.
+  const async::TimeMs pinned = std::chrono::floor<std::chrono::seconds>(async::now()) - 1s + 700ms;
+  const async::TimeMs windowStart = pinned - std::chrono::hours(14 * 24);
+  const double loggedAt =
+      static_cast<double>((windowStart - 400ms).time_since_epoch().count()) / 1000.0;
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps, logged_at) "
+      "VALUES ($1, 1, 8, to_timestamp($2::double precision)), ($1, 2, 8, now() - interval '2 "
+      "days')",
+      {client, std::to_string(loggedAt)});
+
+  PinnedWallClock clock(scheduler_, pinned);
+  async::ScopedScheduler useClock(clock);
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
+  cycle();  // incremental now: a row lost here would never be fetched again
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
+}
+
 // Every local edit is still pending, or the server has it.
 void expectNothingLost(
     SyncIntegrationTest& test, const std::vector<std::pair<std::string, std::string>>& edits,

@@ -258,8 +258,11 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
       watermark = db::fromEpochSeconds(db::fromSql<std::int64_t>(rows[0].at(0)));
     }
   }
-  // 2. Window start.
-  const async::TimeMs windowStart = async::now() - kSetLogWindow;
+  // 2. Window start, in whole seconds as the mirror keeps times: the server and
+  // the local side must see the same bound, or a row of the bound's own second
+  // counts as inside locally but is not returned by the server.
+  const async::TimeMs windowStart =
+      std::chrono::floor<std::chrono::seconds>(async::now() - kSetLogWindow);
 
   // 3. Known clients have at least one local set log.
   std::vector<std::string> known;
