@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -113,8 +114,9 @@ struct SyncLogger {
 };
 
 struct SyncEngineConfig {
-  SyncBackend* supabase = nullptr;
-  ConnectivityProvider* connectivity = nullptr;
+  // Shared with every cycle, which may outlive the engine.
+  std::shared_ptr<SyncBackend> supabase;
+  std::shared_ptr<ConnectivityProvider> connectivity;
   LocalStore localStore;
   std::vector<PushTable> pushTables;
   std::function<async::Task<void>(std::string userId)> pull;

@@ -17,8 +17,10 @@ class SyncEngineTest : public ::testing::Test {
  protected:
   SyncEngineConfig config(bool counting = true) {
     SyncEngineConfig config;
-    config.supabase = &backend_;
-    config.connectivity = &connectivity_;
+    // The fixture outlives every cycle; the engine need not own its fakes.
+    config.supabase = std::shared_ptr<SyncBackend>(std::shared_ptr<void>(), &backend_);
+    config.connectivity =
+        std::shared_ptr<ConnectivityProvider>(std::shared_ptr<void>(), &connectivity_);
     config.localStore = store_.adapter(counting);
     config.pushTables = {recordsTable("routines"), recordsTable("routine_days")};
     config.label = "test-sync";

@@ -40,6 +40,8 @@ struct Window {
         service(database, client, connectivity, timings) {
     sql.addMigrations("sqlite:vantelo.db", native::migrationList());
   }
+  // As a window's services go: the engine stops first, the rest follows.
+  ~Window() { service.stop(); }
 
   // The client owns its transport; the test keeps the scripted one.
   struct Forward final : backend::HttpTransport {
@@ -63,7 +65,7 @@ class SyncIntegrationTest : public ::testing::Test {
   void SetUp() override {
     window_ = std::make_unique<Window>(directory_.path(), scripted_);
     ASSERT_TRUE(run(window_->bootstrap.initializeDatabase()));
-    trainerId_ = signUpAndSignIn(window_->client, "trainer");
+    trainerId_ = signUpAndSignIn(window_->client, "trainer", &trainerEmail_);
   }
 
   template <class T>
@@ -79,8 +81,11 @@ class SyncIntegrationTest : public ::testing::Test {
   }
   void cycle() { cycle(window_->service); }
 
-  std::string signUpAndSignIn(backend::BackendClient& client, const std::string& role) {
+  std::string signUpAndSignIn(backend::BackendClient& client, const std::string& role,
+                              std::string* emailOut = nullptr) {
     const std::string email = lb::uniqueEmail("sync-" + role);
+    if (emailOut)
+      *emailOut = email;
     nlohmann::json metadata;
     metadata["full_name"] = "Sync " + role;
     metadata["role"] = role;
@@ -129,6 +134,7 @@ class SyncIntegrationTest : public ::testing::Test {
   ScriptedTransport scripted_{soup_};
   std::unique_ptr<Window> window_;
   std::string trainerId_;
+  std::string trainerEmail_;
 };
 
 TEST_F(SyncIntegrationTest, ABatchWithOneBadRowClearsTheGoodOnesAndCountsTheBadOne) {
@@ -243,6 +249,77 @@ TEST_F(SyncIntegrationTest, ASetLogDeletedOnTheServerGoesLocallyOnlyInsideTheWin
   ASSERT_EQ(left.size(), 1u);
   EXPECT_LT(db::fromSql<std::int64_t>(left[0].at(0)),
             db::toEpochSeconds(async::now()) - 14 * 24 * 3600);
+}
+
+// Opens the trainer's window again, as a reload or a new start does.
+void reopen(std::unique_ptr<Window>& window, const std::filesystem::path& directory,
+            ScriptedTransport& transport, const std::string& email) {
+  window = std::make_unique<Window>(directory, transport);
+  ASSERT_TRUE(async::blockOn(window->bootstrap.initializeDatabase()));
+  ASSERT_TRUE(
+      async::blockOn(window->client.auth().signInWithPassword(email, "long-enough-pw")).ok());
+}
+
+void delayAnswers(const std::string& path, int milliseconds) {
+  lb::BackendClient control;
+  const auto armed = control.request("POST", "/_kovra/faults/delay",
+                                     nlohmann::json{{"path", path}, {"ms", milliseconds}}.dump(),
+                                     {{"X-Kovra-Control", lb::TestInstance::get().controlSecret}});
+  ASSERT_LT(armed.status, 300);
+}
+
+TEST_F(SyncIntegrationTest, AWindowClosedOrReloadedMidCycleLeavesTheCycleNothingFreedToTouch) {
+  struct Case {
+    std::string name;
+    std::string delayedPath;
+    bool pendingEdit;
+    bool reload;
+  };
+  const std::vector<Case> cases = {
+      {"close during the pull", "/rest/v1/professional_clients", false, false},
+      {"reload during the pull", "/rest/v1/professional_clients", false, true},
+      {"close during the push", "/rest/v1/routines", true, false},
+      {"reload during the push", "/rest/v1/routines", true, true},
+  };
+  addClient();  // so that the pull has work left after the delayed request
+  for (const auto& c : cases) {
+    std::string routine;
+    if (c.pendingEdit) {
+      routine = db::generateId();
+      addLocalRoutine(routine, trainerId_);
+    }
+    bool sent = false;
+    scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+      if (request.url.find(c.delayedPath) != std::string::npos)
+        sent = true;
+      return ScriptedTransport::Pass{};
+    });
+    delayAnswers(c.delayedPath, 1000);
+    const async::Promise<void> cycleOfTheGoneWindow = window_->service.sync();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sent && std::chrono::steady_clock::now() < deadline)
+      scheduler_.runOnce(true);
+    ASSERT_TRUE(sent) << c.name;
+
+    window_.reset();
+    if (c.reload)
+      reopen(window_, directory_.path(), scripted_, trainerEmail_);
+    while (!cycleOfTheGoneWindow.settled() && std::chrono::steady_clock::now() < deadline)
+      scheduler_.runOnce(true);
+    EXPECT_TRUE(cycleOfTheGoneWindow.settled()) << c.name;
+    delayAnswers(c.delayedPath, 0);
+    scripted_.passEverything();
+
+    // The next window of the trainer syncs as usual, the cut-off edit included.
+    if (!window_)
+      reopen(window_, directory_.path(), scripted_, trainerEmail_);
+    cycle();
+    EXPECT_FALSE(window_->service.engine().getState().lastError) << c.name;
+    if (c.pendingEdit) {
+      EXPECT_TRUE(onServer("routines", routine)) << c.name;
+      EXPECT_EQ(count("SELECT pending_sync FROM routines WHERE id = ?", {routine}), 0) << c.name;
+    }
+  }
 }
 
 // The test's loop, with wall time standing still at a chosen instant.

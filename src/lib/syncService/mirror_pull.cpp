@@ -95,13 +95,13 @@ std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) co
 
 async::Task<void> MirrorPull::run(std::string userId) {
   // 1. Own profile.
-  const auto own = co_await backend::fetchProfileIfAny(client_, userId);
+  const auto own = co_await backend::fetchProfileIfAny(client(), userId);
   if (!own.ok()) {
     log::error("[sync] pull own profile failed: " + describe(*own.error));
   } else if (own.data->is_object()) {
     std::exception_ptr failure;
     try {
-      co_await mergeProfile(database_, *own.data, async::now());
+      co_await mergeProfile(database(), *own.data, async::now());
     } catch (...) {
       failure = std::current_exception();
     }
@@ -109,19 +109,23 @@ async::Task<void> MirrorPull::run(std::string userId) {
       logFailure("[sync] upsert profile failed:", failure);
   }
 
+  if (!window_->isOpen())
+    co_return;
   // 2. Relationships, and the client list from them.
   const std::vector<std::string> clients = co_await pullRelationships(userId);
 
   // 3. Clients' profiles.
+  if (!window_->isOpen())
+    co_return;
   if (!clients.empty()) {
-    const auto profiles = co_await backend::fetchProfilesByIds(client_, clients);
+    const auto profiles = co_await backend::fetchProfilesByIds(client(), clients);
     if (!profiles.ok()) {
       log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
     } else if (profiles.data->is_array()) {
       for (const auto& row : *profiles.data) {
         std::exception_ptr failure;
         try {
-          co_await mergeProfile(database_, row, async::now());
+          co_await mergeProfile(database(), row, async::now());
         } catch (...) {
           failure = std::current_exception();
         }
@@ -131,19 +135,23 @@ async::Task<void> MirrorPull::run(std::string userId) {
     }
   }
 
+  if (!window_->isOpen())
+    co_return;
   // 4. Routine trees.
   co_await pullRoutines(userId);
 
+  if (!window_->isOpen())
+    co_return;
   // 5. Exercise logs, then the set logs whatever happened to them.
   if (!clients.empty()) {
-    const auto logs = co_await backend::fetchExerciseLogs(client_, clients);
+    const auto logs = co_await backend::fetchExerciseLogs(client(), clients);
     if (!logs.ok()) {
       log::error("[sync] pull exercise_logs failed: " + describe(*logs.error));
     } else if (logs.data->is_array()) {
       for (const auto& row : *logs.data) {
         std::exception_ptr failure;
         try {
-          co_await mergeExerciseLog(database_, row, async::now());
+          co_await mergeExerciseLog(database(), row, async::now());
         } catch (...) {
           failure = std::current_exception();
         }
@@ -157,7 +165,7 @@ async::Task<void> MirrorPull::run(std::string userId) {
 
 async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string userId) {
   std::vector<std::string> clients;
-  const auto relationships = co_await backend::fetchRelationships(client_, userId);
+  const auto relationships = co_await backend::fetchRelationships(client(), userId);
   if (!relationships.ok()) {
     log::error("[sync] pull professional_clients failed: " + describe(*relationships.error));
     co_return clients;
@@ -172,7 +180,7 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
     }
     std::exception_ptr failure;
     try {
-      co_await mergeRelationship(database_, row, async::now());
+      co_await mergeRelationship(database(), row, async::now());
     } catch (...) {
       failure = std::current_exception();
     }
@@ -187,7 +195,7 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
 }
 
 async::Task<void> MirrorPull::pullRoutines(std::string userId) {
-  const auto routines = co_await backend::fetchRoutineTrees(client_, userId);
+  const auto routines = co_await backend::fetchRoutineTrees(client(), userId);
   if (!routines.ok()) {
     log::error("[sync] pull routines failed: " + describe(*routines.error));
     co_return;
@@ -213,7 +221,7 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId) {
 async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) {
   const auto tombstoned = [this](const db::TableObject& table,
                                  const std::string& id) -> async::Task<bool> {
-    const auto rows = co_await database_.select(
+    const auto rows = co_await database().select(
         "SELECT deleted_at FROM " + std::string(table.name()) + " WHERE id = ?", id);
     co_return !rows.empty() && !native::sql::isNull(rows[0].at(0));
   };
@@ -221,7 +229,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   const std::string routineId = requireText(routine, "id");
   if (co_await tombstoned(db::routines(), routineId))
     co_return;
-  co_await mergeRoutine(database_, routine, now);
+  co_await mergeRoutine(database(), routine, now);
 
   const auto days = routine.find("routine_days");
   if (days == routine.end() || !days->is_array())
@@ -229,7 +237,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   for (const auto& day : *days) {
     if (co_await tombstoned(db::routineDays(), requireText(day, "id")))
       continue;
-    co_await mergeRoutineDay(database_, day, now);
+    co_await mergeRoutineDay(database(), day, now);
     const auto exercises = day.find("exercises");
     if (exercises == day.end() || !exercises->is_array())
       continue;
@@ -237,10 +245,10 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
       const std::string exerciseId = requireText(exercise, "id");
       if (co_await tombstoned(db::exercises(), exerciseId))
         continue;
-      co_await mergeExercise(database_, exercise, now);
+      co_await mergeExercise(database(), exercise, now);
       const auto sets = exercise.find("exercise_sets");
       if (sets != exercise.end() && sets->is_array()) {
-        co_await mergeExerciseSets(database_, exerciseId, *sets, now);
+        co_await mergeExerciseSets(database(), exerciseId, *sets, now);
       }
     }
   }
@@ -252,7 +260,7 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
   // 1. Watermark: remembered for the user, else rebuilt from the mirror.
   std::optional<async::TimeMs> watermark = this->watermark(userId);
   if (!watermark) {
-    const auto rows = co_await database_.select(
+    const auto rows = co_await database().select(
         "SELECT MAX(server_created_at) FROM exercise_set_logs WHERE server_created_at IS NOT NULL");
     if (!rows.empty() && !native::sql::isNull(rows[0].at(0))) {
       watermark = db::fromEpochSeconds(db::fromSql<std::int64_t>(rows[0].at(0)));
@@ -271,30 +279,30 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     const db::Condition inChunk = db::inList(t.clientId, chunk);
     db::Statement withLogs{"SELECT DISTINCT client_id FROM exercise_set_logs WHERE " + inChunk.sql,
                            inChunk.params};
-    const auto rows = co_await database_.select(std::move(withLogs));
+    const auto rows = co_await database().select(std::move(withLogs));
     std::set<std::string> present;
     for (const auto& row : rows)
       present.insert(db::fromSql<std::string>(row.at(0)));
-    for (const auto& client : chunk)
-      (present.contains(client) ? known : fresh).push_back(client);
+    for (const auto& clientId : chunk)
+      (present.contains(clientId) ? known : fresh).push_back(clientId);
   }
 
   // 4. Fetch.
   std::optional<std::string> createdAfter;
   if (watermark)
     createdAfter = timefmt::formatIso8601(*watermark - kWatermarkOverlap);
-  backend::BackendClient& client = client_;
-  ChunkPageFetcher knownPages = [&client, createdAfter](std::vector<std::string> chunk,
-                                                        std::optional<std::string> afterId,
-                                                        std::int64_t size) {
+  std::shared_ptr<WindowLink> window = window_;
+  ChunkPageFetcher knownPages = [window, createdAfter](std::vector<std::string> chunk,
+                                                       std::optional<std::string> afterId,
+                                                       std::int64_t size) {
     return backend::fetchSetLogPage(
-        client,
+        window->client(),
         backend::SetLogPageRequest{std::move(chunk), createdAfter, std::move(afterId), size});
   };
-  ChunkPageFetcher freshPages = [&client](std::vector<std::string> chunk,
-                                          std::optional<std::string> afterId, std::int64_t size) {
+  ChunkPageFetcher freshPages = [window](std::vector<std::string> chunk,
+                                         std::optional<std::string> afterId, std::int64_t size) {
     return backend::fetchSetLogPage(
-        client,
+        window->client(),
         backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
   };
   ChunkedFetch knownFetch;
@@ -312,7 +320,7 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
       std::exception_ptr failure;
       bool malformed = false;
       try {
-        co_await mergeSetLog(database_, row, now);
+        co_await mergeSetLog(database(), row, now);
       } catch (const MalformedRow&) {
         malformed = true;
         failure = std::current_exception();
@@ -346,18 +354,18 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
       const auto ids = idsOf(freshFetch.rows);
       const std::vector<std::string> batch(ids.begin(), ids.end());
       for (const auto& chunk : sync::chunkIds(batch)) {
-        co_await db::deleteRows(database_, t, db::inList(t.id, chunk));
+        co_await db::deleteRows(database(), t, db::inList(t.id, chunk));
       }
     }
   }
 
   // 8. Window check: rows deleted on the server within the window go locally too.
   const std::string windowFrom = timefmt::formatIso8601(windowStart);
-  ChunkPageFetcher windowPages = [&client, windowFrom](std::vector<std::string> chunk,
-                                                       std::optional<std::string> afterId,
-                                                       std::int64_t size) {
-    return backend::fetchSetLogIdPage(client, std::move(chunk), windowFrom, std::move(afterId),
-                                      size);
+  ChunkPageFetcher windowPages = [window, windowFrom](std::vector<std::string> chunk,
+                                                      std::optional<std::string> afterId,
+                                                      std::int64_t size) {
+    return backend::fetchSetLogIdPage(window->client(), std::move(chunk), windowFrom,
+                                      std::move(afterId), size);
   };
   const ChunkedFetch windowFetch = co_await fetchChunked(clients, windowPages);
   if (windowFetch.complete) {
@@ -368,11 +376,11 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
       const db::Condition inChunk = db::inList(t.clientId, chunk);
       inWindow.sql += inChunk.sql;
       inWindow.params.insert(inWindow.params.end(), inChunk.params.begin(), inChunk.params.end());
-      const auto local = co_await database_.select(std::move(inWindow));
+      const auto local = co_await database().select(std::move(inWindow));
       for (const auto& row : local) {
         const std::string id = db::fromSql<std::string>(row.at(0));
         if (!onServer.contains(id))
-          co_await db::deleteRows(database_, t, db::eq(t.id, id));
+          co_await db::deleteRows(database(), t, db::eq(t.id, id));
       }
     }
   }

@@ -8,21 +8,21 @@
 // with a 14-day window check for rows deleted on the server.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "backend/backend_client.h"
 #include "src/lib/async/scheduler.h"
-#include "src/lib/db/database.h"
+#include "src/lib/syncService/window_link.h"
 
 namespace kovra::sync_service {
 
 class MirrorPull {
  public:
-  MirrorPull(db::Database& database, backend::BackendClient& client)
-      : database_(database), client_(client) {}
+  explicit MirrorPull(std::shared_ptr<WindowLink> window) : window_(std::move(window)) {}
 
+  // Ends early, quietly, when the window goes.
   async::Task<void> run(std::string userId);
 
   // The set-log watermark kept for the user, if any.
@@ -34,8 +34,10 @@ class MirrorPull {
   async::Task<void> mergeRoutineTree(nlohmann::json routine, async::TimeMs now);
   async::Task<void> pullSetLogs(std::string userId, std::vector<std::string> clients);
 
-  db::Database& database_;
-  backend::BackendClient& client_;
+  db::Database& database() { return window_->database(); }
+  backend::BackendClient& client() { return window_->client(); }
+
+  std::shared_ptr<WindowLink> window_;
   std::map<std::string, async::TimeMs> watermarks_;
 };
 
