@@ -394,5 +394,27 @@ TEST_F(SyncEngineTest, ATimedOutPushIsAbandonedAndItsRowsStayPending) {
   EXPECT_TRUE(store_.pending["routines"].empty());
 }
 
+TEST_F(SyncEngineTest, AcceptedRowsSettleInOneCallAndARowTheStoreKeptStaysPending) {
+  store_.pending["routines"] = {makeRow("r1"), makeRow("r2"), makeRow("r3")};
+  std::vector<std::vector<std::string>> settled;
+  auto withBatch = config();
+  withBatch.localStore.clearPushedRows =
+      [&settled](std::string, std::vector<SqlRow> rows) -> async::Task<std::vector<std::string>> {
+    std::vector<std::string> ids;
+    for (const auto& row : rows)
+      ids.push_back(FakeStore::rowId(row));
+    settled.push_back(ids);
+    co_return std::vector<std::string>{"r1", "r3"};  // r2 was edited meanwhile
+  };
+  SyncEngine engine(std::move(withBatch));
+  engine.syncOnce();
+  settle();
+  EXPECT_EQ(settled, (std::vector<std::vector<std::string>>{{"r1", "r2", "r3"}}));
+  EXPECT_TRUE(store_.cleared.empty());
+  EXPECT_TRUE(
+      logged("[test-sync] routines r2 changed while its push was in flight; staying pending"));
+  EXPECT_FALSE(loggedPrefix("[test-sync] routines r1 changed"));
+}
+
 }  // namespace
 }  // namespace kovra::sync

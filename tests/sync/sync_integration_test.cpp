@@ -6,16 +6,19 @@
 
 #include "backend/backend_client.h"
 #include "backend/http/soup_transport.h"
+#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
 #include "src/lib/async/block_on.h"
+#include "src/lib/async/detached.h"
 #include "src/lib/async/glib_scheduler.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/generate_id.h"
 #include "src/lib/syncService/mirror_pull.h"
 #include "src/lib/syncService/sync_service.h"
+#include "src/lib/time/iso8601.h"
 #include "tests/support/temp_directory.h"
 #include "tests/sync/scripted_transport.h"
 
@@ -322,6 +325,132 @@ TEST_F(SyncIntegrationTest, AWindowClosedOrReloadedMidCycleLeavesTheCycleNothing
   }
 }
 
+TEST_F(SyncIntegrationTest, ATrainerWithNoClientsSendsNoPerClientRequest) {
+  std::vector<std::string> urls;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    urls.push_back(request.url);
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  EXPECT_FALSE(window_->service.engine().getState().lastError);
+  for (const auto& url : urls) {
+    EXPECT_EQ(url.find("exercise_logs"), std::string::npos) << url;
+    EXPECT_EQ(url.find("exercise_set_logs"), std::string::npos) << url;
+    EXPECT_EQ(url.find("=in."), std::string::npos) << url;
+  }
+  EXPECT_FALSE(urls.empty());
+}
+
+TEST_F(SyncIntegrationTest,
+       AKnownClientsSetLogsArriveIncrementallyFromAWatermarkThatWaitsOutFailures) {
+  const std::string client = addClient();
+  const auto addServerLogs = [&](int n) {
+    lb::adminSql(
+        "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps, logged_at) "
+        "SELECT $1::uuid, 1, 8, now() - (n || ' minutes')::interval FROM generate_series(1, " +
+            std::to_string(n) + ") AS n",
+        {client});
+  };
+  const auto newestOnServer = [&] {
+    const auto newest = lb::adminSql(
+        "SELECT to_char(max(created_at) AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
+        "FROM public.exercise_set_logs WHERE client_id = $1",
+        {client});
+    return timefmt::parseIso8601(std::string(newest.value(0, 0)));
+  };
+  std::vector<std::string> setLogUrls;
+  bool failSetLogs = false;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") == std::string::npos)
+      return ScriptedTransport::Pass{};
+    setLogUrls.push_back(request.url);
+    if (failSetLogs)
+      return backend::HttpResponse{500, {}, R"({"code":"XX000","message":"page lost"})"};
+    return ScriptedTransport::Pass{};
+  });
+
+  addServerLogs(3);
+  cycle();  // a new client: everything, no look-back filter
+  ASSERT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  ASSERT_EQ(setLogUrls.size(), 1u);
+  EXPECT_EQ(setLogUrls[0].find("created_at=gt."), std::string::npos);
+  const auto first = window_->service.pull().watermark(trainerId_);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first, newestOnServer());
+
+  // Known now: only what was created after the watermark, with five minutes' overlap.
+  addServerLogs(2);
+  setLogUrls.clear();
+  failSetLogs = true;
+  cycle();
+  ASSERT_EQ(setLogUrls.size(), 1u);
+  const std::string lookBack = "gt." + timefmt::formatIso8601(*first - std::chrono::minutes(5));
+  EXPECT_NE(setLogUrls[0].find("created_at=" + backend::percentEncode(lookBack)), std::string::npos)
+      << setLogUrls[0];
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), first);  // stays put
+
+  failSetLogs = false;
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 5);
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), newestOnServer());
+
+  // After a restart the watermark comes back from the mirror.
+  window_.reset();
+  reopen(window_, directory_.path(), scripted_, trainerEmail_);
+  EXPECT_FALSE(window_->service.pull().watermark(trainerId_).has_value());
+  addServerLogs(1);
+  setLogUrls.clear();
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 6);
+  ASSERT_EQ(setLogUrls.size(), 1u);
+  EXPECT_NE(setLogUrls[0].find("created_at=gt."), std::string::npos);
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), newestOnServer());
+}
+
+async::Task<void> renameRoutineLocally(native::sql::SqlService& sql, std::string routine) {
+  native::sql::SqlValues values;
+  values.emplace_back(std::move(routine));
+  co_await sql.execute(
+      "sqlite:vantelo.db",
+      "UPDATE routines SET name = 'Edited meanwhile', pending_sync = 1 WHERE id = ?",
+      std::move(values));
+}
+
+TEST_F(SyncIntegrationTest, AnEditSavedBetweenThePushAndThePullIsNotOverwrittenByThePull) {
+  const std::string routine = db::generateId();
+  addLocalRoutine(routine, trainerId_);
+  cycle();
+  ASSERT_TRUE(onServer("routines", routine));
+
+  // The pull's first answer is slow; the trainer saves a rename meanwhile.
+  bool edited = false;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (!edited && request.method == "GET" &&
+        request.url.find("/rest/v1/profiles") != std::string::npos) {
+      edited = true;
+      async::spawnDetached(renameRoutineLocally(window_->sql, routine));
+    }
+    return ScriptedTransport::Pass{};
+  });
+  delayAnswers("/rest/v1/profiles", 500);
+  cycle();
+  delayAnswers("/rest/v1/profiles", 0);
+  ASSERT_TRUE(edited);
+  const auto local = rows("SELECT name, pending_sync FROM routines WHERE id = ?", {routine});
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(db::fromSql<std::string>(local[0].at(0)), "Edited meanwhile");
+  EXPECT_EQ(db::fromSql<std::int64_t>(local[0].at(1)), 1);
+
+  scripted_.passEverything();
+  cycle();
+  EXPECT_EQ(
+      std::string(
+          lb::adminSql("SELECT name FROM public.routines WHERE id = $1", {routine}).value(0, 0)),
+      "Edited meanwhile");
+  EXPECT_EQ(count("SELECT pending_sync FROM routines WHERE id = ?", {routine}), 0);
+}
+
 // The test's loop, with wall time standing still at a chosen instant.
 class PinnedWallClock final : public async::Scheduler {
  public:
@@ -362,7 +491,16 @@ TEST_F(SyncIntegrationTest, ASetLogInTheSameSecondAsTheWindowStartIsKept) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
 }
 
-// Every local edit is still pending, or the server has it.
+// The column whose value tells an edit of each table apart.
+std::string editedColumn(const std::string& table) {
+  if (table == "routine_days")
+    return "day_name";
+  if (table == "exercise_sets")
+    return "reps";
+  return "name";
+}
+
+// Every local edit is still pending, or the server holds exactly its value.
 void expectNothingLost(
     SyncIntegrationTest& test, const std::vector<std::pair<std::string, std::string>>& edits,
     const std::function<native::sql::SqlRows(const std::string&, native::sql::SqlValues)>& rows,
@@ -370,10 +508,17 @@ void expectNothingLost(
     const std::string& when) {
   (void)test;
   for (const auto& [table, id] : edits) {
-    const auto local = rows("SELECT pending_sync FROM " + table + " WHERE id = ?", {id});
+    const std::string column = editedColumn(table);
+    const auto local =
+        rows("SELECT pending_sync, " + column + " FROM " + table + " WHERE id = ?", {id});
     ASSERT_EQ(local.size(), 1u) << table << " " << id << " " << when;
-    const bool pending = db::fromSql<std::int64_t>(local[0].at(0)) == 1;
-    EXPECT_TRUE(pending || onServer(table, id)) << table << " " << id << " " << when;
+    if (db::fromSql<std::int64_t>(local[0].at(0)) == 1)
+      continue;
+    ASSERT_TRUE(onServer(table, id)) << table << " " << id << " " << when;
+    const auto server =
+        lb::adminSql("SELECT " + column + "::text FROM public." + table + " WHERE id = $1", {id});
+    EXPECT_EQ(std::string(server.value(0, 0)), db::fromSql<std::string>(local[0].at(1)))
+        << table << " " << id << " " << when;
   }
 }
 

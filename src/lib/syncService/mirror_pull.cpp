@@ -75,6 +75,30 @@ async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids,
   co_return result;
 }
 
+void logRowFailures(const std::string& prefix, const MergedRows& merged) {
+  for (const auto& [index, failure] : merged.malformed)
+    logFailure(prefix, failure);
+  for (const auto& [index, failure] : merged.failed)
+    logFailure(prefix, failure);
+}
+
+// The rows that belong to one of `clients`; any other is skipped with a log line.
+std::vector<json> ofClients(const std::vector<json>& rows, const std::vector<std::string>& clients,
+                            const std::string& kind) {
+  const std::set<std::string> wanted(clients.begin(), clients.end());
+  std::vector<json> kept;
+  kept.reserve(rows.size());
+  for (const auto& row : rows) {
+    const auto clientId = optionalText(row, "client_id");
+    if (clientId && !wanted.contains(*clientId)) {
+      log::warn("[sync] skipped an " + kind + " row of another client");
+      continue;
+    }
+    kept.push_back(row);
+  }
+  return kept;
+}
+
 std::set<std::string> idsOf(const std::vector<json>& rows) {
   std::set<std::string> ids;
   for (const auto& row : rows) {
@@ -93,7 +117,15 @@ std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) co
   return found->second;
 }
 
+void MirrorPull::MergeMeasure::add(std::size_t rowCount,
+                                   std::chrono::steady_clock::time_point started) {
+  rows += static_cast<std::int64_t>(rowCount);
+  milliseconds +=
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
 async::Task<void> MirrorPull::run(std::string userId) {
+  merged_ = {};
   // 1. Own profile.
   const auto own = co_await backend::fetchProfileIfAny(client(), userId);
   if (!own.ok()) {
@@ -101,7 +133,7 @@ async::Task<void> MirrorPull::run(std::string userId) {
   } else if (own.data->is_object()) {
     std::exception_ptr failure;
     try {
-      co_await mergeProfile(database(), *own.data, async::now());
+      co_await mergeProfile(database(), *own.data, async::now(), *refused_);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -122,16 +154,11 @@ async::Task<void> MirrorPull::run(std::string userId) {
     if (!profiles.ok()) {
       log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
     } else if (profiles.data->is_array()) {
-      for (const auto& row : *profiles.data) {
-        std::exception_ptr failure;
-        try {
-          co_await mergeProfile(database(), row, async::now());
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (failure)
-          logFailure("[sync] upsert profile failed:", failure);
-      }
+      const std::vector<json> rows(profiles.data->begin(), profiles.data->end());
+      const auto mergeStarted = std::chrono::steady_clock::now();
+      const MergedRows merged = co_await mergeProfiles(database(), rows, async::now(), *refused_);
+      merged_.add(merged.applied.size(), mergeStarted);
+      logRowFailures("[sync] upsert profile failed:", merged);
     }
   }
 
@@ -148,16 +175,12 @@ async::Task<void> MirrorPull::run(std::string userId) {
     if (!logs.ok()) {
       log::error("[sync] pull exercise_logs failed: " + describe(*logs.error));
     } else if (logs.data->is_array()) {
-      for (const auto& row : *logs.data) {
-        std::exception_ptr failure;
-        try {
-          co_await mergeExerciseLog(database(), row, async::now());
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (failure)
-          logFailure("[sync] upsert exercise_log failed:", failure);
-      }
+      const std::vector<json> rows = ofClients(
+          std::vector<json>(logs.data->begin(), logs.data->end()), clients, "exercise_log");
+      const auto mergeStarted = std::chrono::steady_clock::now();
+      const MergedRows merged = co_await mergeExerciseLogs(database(), rows, async::now());
+      merged_.add(merged.applied.size(), mergeStarted);
+      logRowFailures("[sync] upsert exercise_log failed:", merged);
     }
     co_await pullSetLogs(userId, clients);
   }
@@ -172,25 +195,23 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
   }
   if (!relationships.data->is_array())
     co_return clients;
+  std::vector<json> own;
   for (const auto& row : *relationships.data) {
     // Only this trainer's own relationships belong in the mirror.
     if (optionalText(row, "professional_id") != userId) {
       log::warn("[sync] skipped a professional_clients row of another professional");
       continue;
     }
-    std::exception_ptr failure;
-    try {
-      co_await mergeRelationship(database(), row, async::now());
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      logFailure("[sync] upsert professional_client failed:", failure);
+    own.push_back(row);
     if (auto clientId = optionalText(row, "client_id");
         clientId && std::find(clients.begin(), clients.end(), *clientId) == clients.end()) {
       clients.push_back(*clientId);
     }
   }
+  const auto mergeStarted = std::chrono::steady_clock::now();
+  const MergedRows merged = co_await mergeRelationships(database(), own, async::now(), *refused_);
+  merged_.add(merged.applied.size(), mergeStarted);
+  logRowFailures("[sync] upsert professional_client failed:", merged);
   co_return clients;
 }
 
@@ -202,19 +223,31 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId) {
   }
   if (!routines.data->is_array())
     co_return;
+  std::vector<json> own;
   for (const auto& routine : *routines.data) {
     if (optionalText(routine, "trainer_id") != userId) {
       log::warn("[sync] skipped a routine of another trainer");
       continue;
     }
-    std::exception_ptr failure;
-    try {
-      co_await mergeRoutineTree(routine, async::now());
-    } catch (...) {
-      failure = std::current_exception();
+    own.push_back(routine);
+  }
+  bool merged = false;
+  try {
+    merged = co_await mergeRoutineTrees(database(), own, async::now(), *refused_);
+  } catch (...) {
+    merged = false;
+  }
+  if (!merged) {
+    for (const auto& routine : own) {
+      std::exception_ptr failure;
+      try {
+        co_await mergeRoutineTree(routine, async::now());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure)
+        logFailure("[sync] upsert routine failed:", failure);
     }
-    if (failure)
-      logFailure("[sync] upsert routine failed:", failure);
   }
 }
 
@@ -229,7 +262,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   const std::string routineId = requireText(routine, "id");
   if (co_await tombstoned(db::routines(), routineId))
     co_return;
-  co_await mergeRoutine(database(), routine, now);
+  co_await mergeRoutine(database(), routine, now, *refused_);
 
   const auto days = routine.find("routine_days");
   if (days == routine.end() || !days->is_array())
@@ -237,7 +270,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   for (const auto& day : *days) {
     if (co_await tombstoned(db::routineDays(), requireText(day, "id")))
       continue;
-    co_await mergeRoutineDay(database(), day, now);
+    co_await mergeRoutineDay(database(), day, now, *refused_);
     const auto exercises = day.find("exercises");
     if (exercises == day.end() || !exercises->is_array())
       continue;
@@ -245,7 +278,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
       const std::string exerciseId = requireText(exercise, "id");
       if (co_await tombstoned(db::exercises(), exerciseId))
         continue;
-      co_await mergeExercise(database(), exercise, now);
+      co_await mergeExercise(database(), exercise, now, *refused_);
       const auto sets = exercise.find("exercise_sets");
       if (sets != exercise.end() && sets->is_array()) {
         co_await mergeExerciseSets(database(), exerciseId, *sets, now);
@@ -314,44 +347,36 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
 
   // Applies rows in order until the first failing merge; malformed rows are skipped.
   std::optional<async::TimeMs> newest = watermark;
-  const auto apply = [this, &newest](const std::vector<json>& rows) -> async::Task<bool> {
-    const async::TimeMs now = async::now();
-    for (const auto& row : rows) {
-      std::exception_ptr failure;
-      bool malformed = false;
-      try {
-        co_await mergeSetLog(database(), row, now);
-      } catch (const MalformedRow&) {
-        malformed = true;
-        failure = std::current_exception();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (malformed) {
-        logFailure("[sync] skipped an exercise_set_log row:", failure);
-        continue;
-      }
-      if (failure) {
-        logFailure("[sync] upsert exercise_set_log failed:", failure);
-        co_return false;
-      }
-      if (auto created = optionalTime(row, "created_at");
+  const auto apply = [this, &newest, &clients](std::vector<json> rows) -> async::Task<bool> {
+    const std::vector<json> kept = ofClients(rows, clients, "exercise_set_log");
+    const auto mergeStarted = std::chrono::steady_clock::now();
+    const MergedRows merged =
+        co_await mergeSetLogs(database(), kept, async::now(), AfterAFailedRow::Stop);
+    merged_.add(merged.applied.size(), mergeStarted);
+    for (const auto& [index, failure] : merged.malformed)
+      logFailure("[sync] skipped an exercise_set_log row:", failure);
+    for (const std::size_t index : merged.applied) {
+      if (auto created = optionalTime(kept[index], "created_at");
           created && (!newest || *created > *newest)) {
         newest = created;
       }
+    }
+    if (!merged.failed.empty()) {
+      logFailure("[sync] upsert exercise_set_log failed:", merged.failed.front().second);
+      co_return false;
     }
     co_return true;
   };
 
   // 5-6.
-  const bool knownApplied = co_await apply(knownFetch.rows);
+  const bool knownApplied = co_await apply(std::move(knownFetch.rows));
   bool allGood = knownFetch.complete && freshFetch.complete && knownApplied;
 
   // 7. New clients' rows: all of them or none, so that they stay new until complete.
   if (freshFetch.complete && !freshFetch.rows.empty()) {
-    if (!co_await apply(freshFetch.rows)) {
+    const auto ids = idsOf(freshFetch.rows);
+    if (!co_await apply(std::move(freshFetch.rows))) {
       allGood = false;
-      const auto ids = idsOf(freshFetch.rows);
       const std::vector<std::string> batch(ids.begin(), ids.end());
       for (const auto& chunk : sync::chunkIds(batch)) {
         co_await db::deleteRows(database(), t, db::inList(t.id, chunk));
@@ -359,7 +384,9 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     }
   }
 
-  // 8. Window check: rows deleted on the server within the window go locally too.
+  // 8. Window check: rows deleted on the server within the window go locally
+  // too. New clients' rows were fetched in full just now (or not kept), so
+  // asking again for theirs could delete nothing.
   const std::string windowFrom = timefmt::formatIso8601(windowStart);
   ChunkPageFetcher windowPages = [window, windowFrom](std::vector<std::string> chunk,
                                                       std::optional<std::string> afterId,
@@ -367,10 +394,12 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     return backend::fetchSetLogIdPage(window->client(), std::move(chunk), windowFrom,
                                       std::move(afterId), size);
   };
-  const ChunkedFetch windowFetch = co_await fetchChunked(clients, windowPages);
-  if (windowFetch.complete) {
+  ChunkedFetch windowFetch;
+  if (!known.empty())
+    windowFetch = co_await fetchChunked(known, windowPages);
+  if (windowFetch.complete && !known.empty()) {
     const auto onServer = idsOf(windowFetch.rows);
-    for (const auto& chunk : sync::chunkIds(clients)) {
+    for (const auto& chunk : sync::chunkIds(known)) {
       db::Statement inWindow{"SELECT id FROM exercise_set_logs WHERE logged_at >= ? AND ", {}};
       inWindow.params.push_back(db::toEpochSeconds(windowStart));
       const db::Condition inChunk = db::inList(t.clientId, chunk);

@@ -7,6 +7,8 @@
 // Set logs are pulled incrementally from a per-user watermark kept in memory,
 // with a 14-day window check for rows deleted on the server.
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,16 +16,29 @@
 #include <vector>
 
 #include "src/lib/async/scheduler.h"
+#include "src/lib/syncService/mirror_merges.h"
 #include "src/lib/syncService/window_link.h"
 
 namespace kovra::sync_service {
 
 class MirrorPull {
  public:
-  explicit MirrorPull(std::shared_ptr<WindowLink> window) : window_(std::move(window)) {}
+  // `refused` names the rows whose push this cycle was refused; the caller
+  // fills it as the push goes.
+  MirrorPull(std::shared_ptr<WindowLink> window, std::shared_ptr<const RefusedPushes> refused)
+      : window_(std::move(window)), refused_(std::move(refused)) {}
 
   // Ends early, quietly, when the window goes.
   async::Task<void> run(std::string userId);
+
+  // Rows written by the batched merges of the last pull and the time spent
+  // writing them (measurements only; nothing decides by it).
+  struct MergeMeasure {
+    std::int64_t rows = 0;
+    double milliseconds = 0;
+    void add(std::size_t rowCount, std::chrono::steady_clock::time_point started);
+  };
+  const MergeMeasure& lastMerge() const { return merged_; }
 
   // The set-log watermark kept for the user, if any.
   std::optional<async::TimeMs> watermark(const std::string& userId) const;
@@ -38,6 +53,8 @@ class MirrorPull {
   backend::BackendClient& client() { return window_->client(); }
 
   std::shared_ptr<WindowLink> window_;
+  std::shared_ptr<const RefusedPushes> refused_;
+  MergeMeasure merged_;
   std::map<std::string, async::TimeMs> watermarks_;
 };
 

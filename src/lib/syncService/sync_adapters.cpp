@@ -28,6 +28,10 @@ sync::LocalStore localStoreFor(std::shared_ptr<WindowLink> window) {
   store.clearPendingSync = [window](std::string table, std::string id) {
     return db::clearPendingSync(window->database(), std::move(table), std::move(id));
   };
+  // An edit saved while its row's upsert is in flight keeps the row pending.
+  store.clearPushedRows = [window](std::string table, std::vector<sync::SqlRow> rows) {
+    return db::clearPushedRows(window->database(), std::move(table), std::move(rows));
+  };
   store.hardDeleteRow = [window](std::string table, std::string id) {
     return db::hardDeleteRow(window->database(), std::move(table), std::move(id));
   };

@@ -10,8 +10,8 @@
 
 namespace kovra::sync_service {
 
-// getPendingSync, clearPendingSync, hardDeleteRow, markRowAttempt and
-// deadLetterRow of the mirror; no re-read and no queued calls.
+// getPendingSync, clearPendingSync, clearPushedRows, hardDeleteRow,
+// markRowAttempt and deadLetterRow of the mirror; no queued calls.
 sync::LocalStore localStoreFor(std::shared_ptr<WindowLink> window);
 
 class BackendSyncAdapter final : public sync::SyncBackend {

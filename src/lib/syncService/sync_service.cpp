@@ -42,7 +42,8 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
     : window_(std::make_shared<WindowLink>(database, client, connectivity)),
       failures_(std::make_shared<sync::SyncFailureList>()),
       connectivity_(std::make_shared<WindowConnectivity>(window_)),
-      pull_(std::make_shared<MirrorPull>(window_)) {
+      refused_(std::make_shared<RefusedPushes>()),
+      pull_(std::make_shared<MirrorPull>(window_, refused_)) {
   sync::SyncEngineConfig config;
   config.supabase = std::make_shared<BackendSyncAdapter>(window_);
   config.connectivity = connectivity_;
@@ -60,16 +61,27 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
 
   std::shared_ptr<sync::SyncFailureList> failures = failures_;
   std::shared_ptr<WindowLink> window = window_;
-  config.hooks.onPushError = [failures](const std::string& table, const sync::SqlRow& row,
-                                        const sync::ErrorObject& error) {
+  std::shared_ptr<RefusedPushes> refused = refused_;
+  const auto noteRefused = [refused](const std::string& table, const sync::SqlRow& row) {
+    const auto* id = row.find("id");
+    if (id && std::holds_alternative<std::string>(*id))
+      (*refused)[table].push_back(std::get<std::string>(*id));
+  };
+  config.hooks.onSyncStart = [refused] { refused->clear(); };
+  config.hooks.onPushError = [failures, noteRefused](const std::string& table,
+                                                     const sync::SqlRow& row,
+                                                     const sync::ErrorObject& error) {
     log::error("[sync] push rejected on " + table + ": " + error.message.value_or(""));
+    noteRefused(table, row);
     failures->recordSyncFailure(table, row, error);
   };
   config.hooks.onPushed = [failures, window](const std::string& table, std::int64_t) {
     async::spawnDetached(retractFailures(window, failures, table), "[sync] retract failures");
   };
-  config.hooks.onRowDeadLetter = [failures](const std::string& table, const sync::SqlRow& row,
-                                            const sync::ErrorObject& error) {
+  config.hooks.onRowDeadLetter = [failures, noteRefused](const std::string& table,
+                                                         const sync::SqlRow& row,
+                                                         const sync::ErrorObject& error) {
+    noteRefused(table, row);
     log::error("[sync] gave up on " + table + ": " + error.message.value_or(""));
     const auto* id = row.find("id");
     if (id && std::holds_alternative<std::string>(*id)) {

@@ -54,6 +54,8 @@ class SyncService {
   std::shared_ptr<WindowLink> window_;
   std::shared_ptr<sync::SyncFailureList> failures_;
   std::shared_ptr<sync::ConnectivityProvider> connectivity_;
+  // Rows whose push the current cycle saw refused, for its pull.
+  std::shared_ptr<RefusedPushes> refused_;
   std::shared_ptr<MirrorPull> pull_;
   std::unique_ptr<sync::SyncEngine> engine_;
 };
