@@ -395,7 +395,7 @@ TEST_F(SyncIntegrationTest,
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 5);
   EXPECT_EQ(window_->service.pull().watermark(trainerId_), newestOnServer());
 
-  // After a restart the watermark comes back from the mirror.
+  // After a restart the watermark comes back from the database.
   window_.reset();
   reopen(window_, directory_.path(), scripted_, trainerEmail_);
   EXPECT_FALSE(window_->service.pull().watermark(trainerId_).has_value());
@@ -406,6 +406,55 @@ TEST_F(SyncIntegrationTest,
   ASSERT_EQ(setLogUrls.size(), 1u);
   EXPECT_NE(setLogUrls[0].find("created_at=gt."), std::string::npos);
   EXPECT_EQ(window_->service.pull().watermark(trainerId_), newestOnServer());
+}
+
+TEST_F(SyncIntegrationTest, APullCutShortThenARestartStillFetchesTheOlderRowsItMissed) {
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps) "
+      "SELECT $1::uuid, 1, 8 FROM generate_series(1, 3)",
+      {client});
+  cycle();
+  ASSERT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  const auto stored = window_->service.pull().watermark(trainerId_);
+  ASSERT_TRUE(stored.has_value());
+
+  // A full first page of rows created an hour ahead, and one created ten
+  // minutes ahead whose id sorts last, so that it sits on the second page.
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps, created_at) "
+      "SELECT overlay(gen_random_uuid()::text placing '0' from 1 for 1)::uuid, $1::uuid, 1, 8, "
+      "now() + interval '1 hour' FROM generate_series(1, 1000)",
+      {client});
+  const std::string older = "ffffffff-ffff-4fff-bfff-ffffffffffff";
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps, created_at) "
+      "VALUES ($1::uuid, $2::uuid, 1, 8, now() + interval '10 minutes')",
+      {older, client});
+
+  int pages = 0;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") != std::string::npos &&
+        ++pages == 2) {
+      return backend::HttpResponse{500, {}, R"({"code":"XX000","message":"page lost"})"};
+    }
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  ASSERT_EQ(pages, 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ?", {older}), 0);
+  EXPECT_GT(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);  // the newer page was kept
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), stored);
+
+  window_.reset();
+  reopen(window_, directory_.path(), scripted_, trainerEmail_);
+  scripted_.script([](const backend::HttpRequest&) -> ScriptedTransport::Outcome {
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ?", {older}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 1004);
+  EXPECT_GT(window_->service.pull().watermark(trainerId_), stored);
 }
 
 async::Task<void> renameRoutineLocally(native::sql::SqlService& sql, std::string routine) {
