@@ -35,14 +35,14 @@ class MigrationRunnerTest : public ::testing::Test {
 TEST_F(MigrationRunnerTest, FreshDatabaseGetsEveryTableAndTheWideUnique) {
   auto db = open();
   applyMigrations(*db, migrationList());
-  EXPECT_EQ(strings(*db,
-                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                    "LIKE '\\_%' ESCAPE '\\' ORDER BY name"),
-            (std::vector<std::string>{"exercise_logs", "exercise_set_logs", "exercise_sets",
-                                      "exercises", "notification_backfill_cursor",
-                                      "notification_inbox", "professional_clients", "profiles",
-                                      "routine_days", "routines", "set_log_watermarks",
-                                      "sync_dead_letters"}));
+  EXPECT_EQ(
+      strings(*db,
+              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+              "LIKE '\\_%' ESCAPE '\\' ORDER BY name"),
+      (std::vector<std::string>{"exercise_logs", "exercise_set_logs", "exercise_sets", "exercises",
+                                "notification_backfill_cursor", "notification_inbox",
+                                "professional_clients", "profiles", "routine_days", "routines",
+                                "set_log_watermarks", "sync_dead_letters"}));
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 7);
   // The same client may hold a training and another kind of relationship.
   db->executeScript(
