@@ -121,6 +121,7 @@ int main() {
   waitFor(scheduler, service.sync());
   const double pullMs = millisecondsSince(start);
   const auto merged = service.pull().lastMerge();
+  const double firstPullMs = service.pull().lastPullMilliseconds();
   const std::int64_t pulled = count(sql, "SELECT COUNT(*) FROM exercise_set_logs") +
                               count(sql, "SELECT COUNT(*) FROM exercise_logs") +
                               count(sql, "SELECT COUNT(*) FROM profiles") +
@@ -150,6 +151,7 @@ int main() {
   start = Clock::now();
   waitFor(scheduler, service.sync());
   const double pushMs = millisecondsSince(start);
+  const double pushPullMs = service.pull().lastPullMilliseconds();
   const std::int64_t stillPending =
       count(sql, "SELECT COUNT(*) FROM routines WHERE pending_sync = 1");
 
@@ -166,9 +168,12 @@ int main() {
   std::printf("sync.pull.merge.wall: %.0f ms\n", merged.milliseconds);
   std::printf("sync.pull.merge.rate: %.0f rows/s\n", mergeRate);
   std::printf("sync.pull.fetch_and_rest.wall: %.0f ms\n", pullMs - merged.milliseconds);
+  std::printf("sync.pull.only.wall: %.0f ms\n", firstPullMs);
   std::printf("sync.push.rows: %d rows\n", kPendingRows);
-  std::printf("sync.push.wall: %.0f ms\n", pushMs);
-  std::printf("sync.push.rate: %.0f rows/s\n", kPendingRows / (pushMs / 1000));
+  std::printf("sync.push.cycle.wall: %.0f ms\n", pushMs);
+  std::printf("sync.push.cycle.pull.wall: %.0f ms\n", pushPullMs);
+  std::printf("sync.push.wall: %.0f ms\n", pushMs - pushPullMs);
+  std::printf("sync.push.rate: %.0f rows/s\n", kPendingRows / ((pushMs - pushPullMs) / 1000));
   std::printf("sync.push.left_pending: %lld rows\n", static_cast<long long>(stillPending));
   std::printf("sync.raw_sqlite_floor.rate: %.0f rows/s\n", rawRate);
   std::printf("sync.pull.merge_rate_vs_floor: %.1f x slower\n", rawRate / mergeRate);

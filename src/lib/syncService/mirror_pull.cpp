@@ -7,6 +7,7 @@
 #include "backend/api/profiles_api.h"
 #include "backend/api/sync_api.h"
 #include "src/lib/db/query.h"
+#include "src/lib/db/set_log_watermark.h"
 #include "src/lib/db/tables.h"
 #include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_merges.h"
@@ -75,6 +76,34 @@ async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids,
   co_return result;
 }
 
+// As fetchChunked, but each page goes to `sink` while the next one is fetched,
+// and no rows are kept. A sink that stops ends the whole list, incomplete and
+// without a fetch error (the sink has logged its own). With `allOrNothing` the
+// first incomplete chunk ends the list too: its rows would not be kept anyway.
+async::Task<ChunkedFetch> streamChunked(const std::vector<std::string>& ids, ChunkPageFetcher fetch,
+                                        sync::PageSink sink, bool allOrNothing) {
+  ChunkedFetch result;
+  for (auto& chunk : sync::chunkIds(ids)) {
+    sync::PageFetcher pages = [fetch, chunk](std::optional<std::string> afterId,
+                                             std::int64_t size) {
+      return pageOf(fetch, chunk, std::move(afterId), size);
+    };
+    const auto paged = co_await sync::streamAllPages(std::move(pages), sink);
+    if (paged.complete)
+      continue;
+    result.complete = false;
+    if (paged.incompleteReason == "stopped")
+      break;
+    if (!result.error) {
+      result.error = paged.error.value_or(
+          backend::errorWithMessage("incomplete: " + paged.incompleteReason.value_or("unknown")));
+    }
+    if (allOrNothing)
+      break;
+  }
+  co_return result;
+}
+
 void logRowFailures(const std::string& prefix, const MergedRows& merged) {
   for (const auto& [index, failure] : merged.malformed)
     logFailure(prefix, failure);
@@ -126,6 +155,13 @@ void MirrorPull::MergeMeasure::add(std::size_t rowCount,
 
 async::Task<void> MirrorPull::run(std::string userId) {
   merged_ = {};
+  const auto started = std::chrono::steady_clock::now();
+  co_await pullAll(std::move(userId));
+  pullMilliseconds_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+async::Task<void> MirrorPull::pullAll(std::string userId) {
   // 1. Own profile.
   const auto own = co_await backend::fetchProfileIfAny(client(), userId);
   if (!own.ok()) {
@@ -290,15 +326,12 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
 async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::string> clients) {
   const auto& t = db::exerciseSetLogs();
 
-  // 1. Watermark: remembered for the user, else rebuilt from the mirror.
+  // 1. Watermark: remembered for the user, else the one stored by the last
+  // complete pull. Never the newest row in the mirror: a pull cut short may
+  // have written newer rows while older ones are still missing.
   std::optional<async::TimeMs> watermark = this->watermark(userId);
-  if (!watermark) {
-    const auto rows = co_await database().select(
-        "SELECT MAX(server_created_at) FROM exercise_set_logs WHERE server_created_at IS NOT NULL");
-    if (!rows.empty() && !native::sql::isNull(rows[0].at(0))) {
-      watermark = db::fromEpochSeconds(db::fromSql<std::int64_t>(rows[0].at(0)));
-    }
-  }
+  if (!watermark)
+    watermark = co_await db::readSetLogWatermark(database(), userId);
   // 2. Window start, in whole seconds as the mirror keeps times: the server and
   // the local side must see the same bound, or a row of the bound's own second
   // counts as inside locally but is not returned by the server.
@@ -338,13 +371,6 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
         window->client(),
         backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
   };
-  ChunkedFetch knownFetch;
-  if (!known.empty())
-    knownFetch = co_await fetchChunked(known, knownPages);
-  ChunkedFetch freshFetch;
-  if (!fresh.empty())
-    freshFetch = co_await fetchChunked(fresh, freshPages);
-
   // Applies rows in order until the first failing merge; malformed rows are skipped.
   std::optional<async::TimeMs> newest = watermark;
   const auto apply = [this, &newest, &clients](std::vector<json> rows) -> async::Task<bool> {
@@ -368,21 +394,42 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     co_return true;
   };
 
-  // 5-6.
-  const bool knownApplied = co_await apply(std::move(knownFetch.rows));
-  bool allGood = knownFetch.complete && freshFetch.complete && knownApplied;
+  // 5. Known clients' rows are written page by page as they arrive, also when
+  // a later page fails; the first failing merge stops them.
+  bool knownApplied = true;
+  sync::PageSink knownSink = [&apply, &knownApplied](std::vector<json> rows) -> async::Task<bool> {
+    knownApplied = co_await apply(std::move(rows));
+    co_return knownApplied;
+  };
+  ChunkedFetch knownFetch;
+  if (!known.empty())
+    knownFetch = co_await streamChunked(known, knownPages, knownSink, false);
 
-  // 7. New clients' rows: all of them or none, so that they stay new until complete.
-  if (freshFetch.complete && !freshFetch.rows.empty()) {
-    const auto ids = idsOf(freshFetch.rows);
-    if (!co_await apply(std::move(freshFetch.rows))) {
-      allGood = false;
-      const std::vector<std::string> batch(ids.begin(), ids.end());
-      for (const auto& chunk : sync::chunkIds(batch)) {
-        co_await db::deleteRows(database(), t, db::inList(t.id, chunk));
-      }
+  // 7. New clients' rows: all of them or none, so that they stay new until a
+  // pull brings them complete. They are written as they arrive and taken out
+  // again if the fetch or a merge fails; before this pull these clients had
+  // no set log here, so removing what it wrote restores that.
+  std::vector<std::string> freshWritten;
+  bool freshApplied = true;
+  sync::PageSink freshSink = [&apply, &freshApplied,
+                              &freshWritten](std::vector<json> rows) -> async::Task<bool> {
+    for (const auto& row : rows) {
+      if (auto id = optionalText(row, "id"))
+        freshWritten.push_back(*id);
     }
+    freshApplied = co_await apply(std::move(rows));
+    co_return freshApplied;
+  };
+  ChunkedFetch freshFetch;
+  if (!fresh.empty())
+    freshFetch = co_await streamChunked(fresh, freshPages, freshSink, true);
+  if (!freshFetch.complete || !freshApplied) {
+    for (const auto& chunk : sync::chunkIds(freshWritten))
+      co_await db::deleteRows(database(), t, db::inList(t.id, chunk));
   }
+
+  // 6.
+  const bool allGood = knownFetch.complete && freshFetch.complete && knownApplied && freshApplied;
 
   // 8. Window check: rows deleted on the server within the window go locally
   // too. New clients' rows were fetched in full just now (or not kept), so
@@ -416,6 +463,8 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
 
   // 9. The watermark moves only after a pull that missed nothing.
   const std::optional<async::TimeMs> next = allGood ? newest : watermark;
+  if (next && next != watermark)
+    co_await db::storeSetLogWatermark(database(), userId, *next);
   if (next)
     watermarks_[userId] = *next;
 

@@ -4,8 +4,8 @@
 // routine trees and logs brought into the mirror after each push. Every
 // request and merge logs its own failure and the pull goes on; only a local
 // read or delete failing inside the set-log pull ends it (and so the cycle).
-// Set logs are pulled incrementally from a per-user watermark kept in memory,
-// with a 14-day window check for rows deleted on the server.
+// Set logs are pulled incrementally from a per-user watermark kept in the
+// database, with a 14-day window check for rows deleted on the server.
 
 #include <chrono>
 #include <cstdint>
@@ -39,11 +39,14 @@ class MirrorPull {
     void add(std::size_t rowCount, std::chrono::steady_clock::time_point started);
   };
   const MergeMeasure& lastMerge() const { return merged_; }
+  // Wall time of the last pull, fetching included (a measurement as well).
+  double lastPullMilliseconds() const { return pullMilliseconds_; }
 
   // The set-log watermark kept for the user, if any.
   std::optional<async::TimeMs> watermark(const std::string& userId) const;
 
  private:
+  async::Task<void> pullAll(std::string userId);
   async::Task<std::vector<std::string>> pullRelationships(std::string userId);
   async::Task<void> pullRoutines(std::string userId);
   async::Task<void> mergeRoutineTree(nlohmann::json routine, async::TimeMs now);
@@ -55,6 +58,7 @@ class MirrorPull {
   std::shared_ptr<WindowLink> window_;
   std::shared_ptr<const RefusedPushes> refused_;
   MergeMeasure merged_;
+  double pullMilliseconds_ = 0;
   std::map<std::string, async::TimeMs> watermarks_;
 };
 
