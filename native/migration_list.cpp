@@ -27,6 +27,7 @@ std::vector<sql::Migration> migrationList() {
       {4, "sync_dead_letters", fileText("0004_sync_dead_letters.sql")},
       {5, "exercise_sets", fileText("0005_exercise_sets.sql")},
       {6, "notification_backfill_cursor", fileText("0006_notification_backfill_cursor.sql")},
+      {7, "set_log_watermarks", fileText("0007_set_log_watermarks.sql")},
   };
 }
 

@@ -40,6 +40,17 @@ struct PagedRows {
 // size clamped to 1..1000; 0 means 1000), at most 200 times.
 async::Task<PagedRows> fetchAllPages(PageFetcher fetchPage, std::int64_t pageSize = kMaxPageSize);
 
+// Takes one page's rows; false stops the paging.
+using PageSink = std::function<async::Task<bool>(std::vector<nlohmann::json> rows)>;
+
+// Pages as fetchAllPages does, but hands each page to `sink` while the request
+// for the following page is already on its way, so that writing a page and
+// fetching the next overlap. The result keeps no rows. A sink that stops ends
+// the paging incomplete with reason "stopped". No request is left running on
+// return.
+async::Task<PagedRows> streamAllPages(PageFetcher fetchPage, PageSink sink,
+                                      std::int64_t pageSize = kMaxPageSize);
+
 // Consecutive slices of at most `size` ids.
 std::vector<std::vector<std::string>> chunkIds(const std::vector<std::string>& ids,
                                                std::size_t size = kIdChunkSize);

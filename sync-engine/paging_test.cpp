@@ -73,6 +73,26 @@ TEST_F(PagingTest, PageSizeIsClampedAndTheBudgetIsTwoHundredPages) {
   EXPECT_EQ(exact.pagesServed, 2);  // a full page, then an empty one
 }
 
+TEST_F(PagingTest, AFullPageWhoseLastRowHasNoIdEndsThePagingIncomplete) {
+  const std::vector<nlohmann::json> lastRows = {
+      nlohmann::json::object(), {{"id", nullptr}}, {{"id", 7}}, nlohmann::json("not a row")};
+  for (const auto& lastRow : lastRows) {
+    std::vector<std::optional<std::string>> afterIds;
+    PageFetcher fetcher = [&](std::optional<std::string> afterId,
+                              std::int64_t) -> async::Task<Page> {
+      afterIds.push_back(afterId);
+      std::vector<nlohmann::json> rows = {{{"id", "a"}}, lastRow};
+      co_return Page{rows, std::nullopt};
+    };
+    const auto result = async::blockOn(fetchAllPages(fetcher, 2));
+    EXPECT_FALSE(result.complete) << lastRow;
+    EXPECT_EQ(result.incompleteReason, "request-failed") << lastRow;
+    EXPECT_TRUE(result.error.has_value()) << lastRow;
+    EXPECT_EQ(result.rows.size(), 2u) << lastRow;
+    EXPECT_EQ(afterIds, (std::vector<std::optional<std::string>>{std::nullopt})) << lastRow;
+  }
+}
+
 TEST(ChunkIds, SplitsIntoConsecutiveSlices) {
   std::vector<std::string> ids;
   for (int i = 0; i < 250; ++i)
@@ -87,6 +107,58 @@ TEST(ChunkIds, SplitsIntoConsecutiveSlices) {
 TEST(SecondsToIso, WritesUtcWithMilliseconds) {
   EXPECT_EQ(secondsToIso(0), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(secondsToIso(1700000000), "2023-11-14T22:13:20.000Z");
+}
+
+// Streaming: every page reaches the sink in order, the next request is sent
+// before the sink writes the current page, and the result keeps no rows.
+TEST_F(PagingTest, StreamedPagesOverlapTheNextRequestWithTheSink) {
+  struct Case {
+    int rows;
+    int failingPage;
+    int stopAfterPage;  // 0: never
+    bool complete;
+    const char* reason;
+    int pagesSunk;
+    int requests;
+  };
+  const std::vector<Case> cases = {
+      {2500, 0, 0, true, "", 3, 3},
+      {2000, 0, 0, true, "", 3, 3},  // an exact multiple ends on an empty page
+      {2500, 2, 0, false, "request-failed", 1, 2},
+      {2500, 0, 1, false, "stopped", 1, 2},  // the request in flight is still awaited
+      {500, 0, 1, false, "stopped", 1, 1},
+  };
+  for (const Case& c : cases) {
+    FakeTable table(c.rows, c.failingPage);
+    std::vector<std::string> seen;
+    int sunk = 0;
+    bool overlapped = true;
+    PageSink sink = [&](std::vector<nlohmann::json> rows) -> async::Task<bool> {
+      ++sunk;
+      const bool full = rows.size() == 1000;
+      if (full && static_cast<int>(table.afterIds.size()) != sunk + 1)
+        overlapped = false;
+      for (const auto& row : rows)
+        seen.push_back(row["id"].get<std::string>());
+      co_return sunk != c.stopAfterPage;
+    };
+    const auto result = async::blockOn(streamAllPages(table.fetcher(), sink, 1000));
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, failing " + std::to_string(c.failingPage));
+    EXPECT_EQ(result.complete, c.complete);
+    EXPECT_EQ(result.incompleteReason.value_or(""), c.reason);
+    EXPECT_TRUE(result.rows.empty());
+    EXPECT_EQ(sunk, c.pagesSunk);
+    EXPECT_EQ(table.pagesServed, c.requests);
+    EXPECT_TRUE(overlapped);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      char id[32];
+      std::snprintf(id, sizeof id, "r%04zu", i);
+      ASSERT_EQ(seen[i], id);
+    }
+    if (c.complete) {
+      EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.rows));
+    }
+  }
 }
 
 }  // namespace

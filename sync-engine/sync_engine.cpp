@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -237,6 +238,23 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     co_await store.clearPendingSync(table, id);
   }
 
+  // The after-push step for several accepted rows through the store's batch
+  // operation; the rows it did not clear changed while in flight.
+  static Task<void> settlePushed(std::shared_ptr<Impl> self, std::string table,
+                                 std::vector<SqlRow> pushed) {
+    std::vector<std::string> ids;
+    ids.reserve(pushed.size());
+    for (const auto& row : pushed)
+      ids.push_back(rowIdOf(row));
+    const std::vector<std::string> cleared =
+        co_await self->config.localStore.clearPushedRows(table, std::move(pushed));
+    const std::set<std::string> settled(cleared.begin(), cleared.end());
+    for (const auto& id : ids) {
+      if (!settled.contains(id))
+        self->warn(table + " " + id + " changed while its push was in flight; staying pending");
+    }
+  }
+
   static Task<void> pushUpserts(std::shared_ptr<Impl> self, const PushTable& table,
                                 std::vector<SqlRow> rows) {
     std::vector<std::pair<SqlRow, nlohmann::json>> mapped;
@@ -256,8 +274,16 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
         co_await self->config.supabase->upsert(table.tableName, std::move(batch), conflictTarget);
 
     if (!batchError) {
-      for (const auto& [row, record] : mapped)
-        co_await afterPush(self, table.tableName, row);
+      if (self->config.localStore.clearPushedRows) {
+        std::vector<SqlRow> accepted;
+        accepted.reserve(mapped.size());
+        for (const auto& [row, record] : mapped)
+          accepted.push_back(row);
+        co_await settlePushed(self, table.tableName, std::move(accepted));
+      } else {
+        for (const auto& [row, record] : mapped)
+          co_await afterPush(self, table.tableName, row);
+      }
       if (self->config.hooks.onPushed) {
         self->config.hooks.onPushed(table.tableName, static_cast<std::int64_t>(mapped.size()));
       }
@@ -272,7 +298,11 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
       single.push_back(record);
       const auto rowError = co_await self->config.supabase->upsert(
           table.tableName, std::move(single), conflictTarget);
-      if (!rowError) {
+      if (!rowError && self->config.localStore.clearPushedRows) {
+        std::vector<SqlRow> accepted;
+        accepted.push_back(row);
+        co_await settlePushed(self, table.tableName, std::move(accepted));
+      } else if (!rowError) {
         co_await afterPush(self, table.tableName, row);
       } else {
         co_await handleRejection(self, table.tableName, "record", row, rowIdOf(row), *rowError);

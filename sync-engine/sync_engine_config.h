@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -84,6 +85,11 @@ struct LocalStore {
   std::function<async::Task<void>(std::string table, std::string id, ErrorObject error)>
       deadLetterRow;
   std::function<async::Task<std::optional<SqlRow>>(std::string table, std::string id)> readRow;
+  // Settles accepted rows in one go: clears the flag of each row that still
+  // holds the values it was pushed with, and returns the ids it cleared. Used
+  // instead of readRow and clearPendingSync when present.
+  std::function<async::Task<std::vector<std::string>>(std::string table, std::vector<SqlRow> rows)>
+      clearPushedRows;
   std::function<async::Task<std::vector<QueuedRpc>>()> getQueuedRpcs;
   std::function<async::Task<void>(std::string id)> removeQueuedRpc;
   std::function<async::Task<std::int64_t>(std::string id)> markRpcAttempt;
@@ -113,8 +119,9 @@ struct SyncLogger {
 };
 
 struct SyncEngineConfig {
-  SyncBackend* supabase = nullptr;
-  ConnectivityProvider* connectivity = nullptr;
+  // Shared with every cycle, which may outlive the engine.
+  std::shared_ptr<SyncBackend> supabase;
+  std::shared_ptr<ConnectivityProvider> connectivity;
   LocalStore localStore;
   std::vector<PushTable> pushTables;
   std::function<async::Task<void>(std::string userId)> pull;

@@ -17,8 +17,10 @@ class SyncEngineTest : public ::testing::Test {
  protected:
   SyncEngineConfig config(bool counting = true) {
     SyncEngineConfig config;
-    config.supabase = &backend_;
-    config.connectivity = &connectivity_;
+    // The fixture outlives every cycle; the engine need not own its fakes.
+    config.supabase = std::shared_ptr<SyncBackend>(std::shared_ptr<void>(), &backend_);
+    config.connectivity =
+        std::shared_ptr<ConnectivityProvider>(std::shared_ptr<void>(), &connectivity_);
     config.localStore = store_.adapter(counting);
     config.pushTables = {recordsTable("routines"), recordsTable("routine_days")};
     config.label = "test-sync";
@@ -390,6 +392,28 @@ TEST_F(SyncEngineTest, ATimedOutPushIsAbandonedAndItsRowsStayPending) {
   // The abandoned request still lands later and clears the row it pushed.
   clock_.advance(1min);
   EXPECT_TRUE(store_.pending["routines"].empty());
+}
+
+TEST_F(SyncEngineTest, AcceptedRowsSettleInOneCallAndARowTheStoreKeptStaysPending) {
+  store_.pending["routines"] = {makeRow("r1"), makeRow("r2"), makeRow("r3")};
+  std::vector<std::vector<std::string>> settled;
+  auto withBatch = config();
+  withBatch.localStore.clearPushedRows =
+      [&settled](std::string, std::vector<SqlRow> rows) -> async::Task<std::vector<std::string>> {
+    std::vector<std::string> ids;
+    for (const auto& row : rows)
+      ids.push_back(FakeStore::rowId(row));
+    settled.push_back(ids);
+    co_return std::vector<std::string>{"r1", "r3"};  // r2 was edited meanwhile
+  };
+  SyncEngine engine(std::move(withBatch));
+  engine.syncOnce();
+  settle();
+  EXPECT_EQ(settled, (std::vector<std::vector<std::string>>{{"r1", "r2", "r3"}}));
+  EXPECT_TRUE(store_.cleared.empty());
+  EXPECT_TRUE(
+      logged("[test-sync] routines r2 changed while its push was in flight; staying pending"));
+  EXPECT_FALSE(loggedPrefix("[test-sync] routines r1 changed"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/generate_id.h"
+#include "src/lib/syncService/mirror_pull.h"
 #include "src/lib/syncService/sync_service.h"
 #include "tests/support/temp_directory.h"
 
@@ -119,6 +120,8 @@ int main() {
   auto start = Clock::now();
   waitFor(scheduler, service.sync());
   const double pullMs = millisecondsSince(start);
+  const auto merged = service.pull().lastMerge();
+  const double firstPullMs = service.pull().lastPullMilliseconds();
   const std::int64_t pulled = count(sql, "SELECT COUNT(*) FROM exercise_set_logs") +
                               count(sql, "SELECT COUNT(*) FROM exercise_logs") +
                               count(sql, "SELECT COUNT(*) FROM profiles") +
@@ -148,6 +151,7 @@ int main() {
   start = Clock::now();
   waitFor(scheduler, service.sync());
   const double pushMs = millisecondsSince(start);
+  const double pushPullMs = service.pull().lastPullMilliseconds();
   const std::int64_t stillPending =
       count(sql, "SELECT COUNT(*) FROM routines WHERE pending_sync = 1");
 
@@ -155,16 +159,25 @@ int main() {
   const double rawMs = bench::rawSetLogMergeMilliseconds(directory.path() / "raw.db", rawRows);
   const double pullRate = static_cast<double>(pulled) / (pullMs / 1000);
   const double rawRate = static_cast<double>(rawRows.size()) / (rawMs / 1000);
+  const double mergeRate = static_cast<double>(merged.rows) / (merged.milliseconds / 1000);
 
   std::printf("sync.pull.rows: %lld rows\n", static_cast<long long>(pulled));
   std::printf("sync.pull.wall: %.0f ms\n", pullMs);
   std::printf("sync.pull.rate: %.0f rows/s\n", pullRate);
+  std::printf("sync.pull.merge.rows: %lld rows\n", static_cast<long long>(merged.rows));
+  std::printf("sync.pull.merge.wall: %.0f ms\n", merged.milliseconds);
+  std::printf("sync.pull.merge.rate: %.0f rows/s\n", mergeRate);
+  std::printf("sync.pull.fetch_and_rest.wall: %.0f ms\n", pullMs - merged.milliseconds);
+  std::printf("sync.pull.only.wall: %.0f ms\n", firstPullMs);
   std::printf("sync.push.rows: %d rows\n", kPendingRows);
-  std::printf("sync.push.wall: %.0f ms\n", pushMs);
-  std::printf("sync.push.rate: %.0f rows/s\n", kPendingRows / (pushMs / 1000));
+  std::printf("sync.push.cycle.wall: %.0f ms\n", pushMs);
+  std::printf("sync.push.cycle.pull.wall: %.0f ms\n", pushPullMs);
+  std::printf("sync.push.wall: %.0f ms\n", pushMs - pushPullMs);
+  std::printf("sync.push.rate: %.0f rows/s\n", kPendingRows / ((pushMs - pushPullMs) / 1000));
   std::printf("sync.push.left_pending: %lld rows\n", static_cast<long long>(stillPending));
   std::printf("sync.raw_sqlite_floor.rate: %.0f rows/s\n", rawRate);
-  std::printf("sync.pull.merge_rate_vs_floor: %.1f x slower\n", rawRate / pullRate);
+  std::printf("sync.pull.merge_rate_vs_floor: %.1f x slower\n", rawRate / mergeRate);
+  std::printf("sync.pull.overall_rate_vs_floor: %.1f x slower\n", rawRate / pullRate);
 
   service.stop();
   std::system((server + " stop --data-dir '" + instance + "' > /dev/null").c_str());

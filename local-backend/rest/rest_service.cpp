@@ -175,6 +175,8 @@ HttpResponse RestService::handleTable(const HttpRequest& request, const CallerId
 
   try {
     RoleTransaction transaction(database_.connection(), caller.role, caller.claims.dump());
+    if (statement.walksKeyOrder)
+      transaction.exec("SET LOCAL enable_sort = off", {});
     const std::vector<std::string> rows = rowsOf(transaction.exec(statement.sql, statement.params));
     if (single && rows.size() != 1)
       return singularityError(static_cast<int>(rows.size()));

@@ -255,7 +255,13 @@ SqlBuild buildSelect(const SchemaCache& schema, const TableInfo& table, const Re
   if (query.offset)
     sql += " OFFSET " + std::to_string(*query.offset);
   sql += ") _r";
-  return finish(builder, std::move(sql));
+  SqlBuild build = finish(builder, std::move(sql));
+  if (auto* statement = std::get_if<SqlStatement>(&build)) {
+    statement->walksKeyOrder = query.limit && query.order.size() == 1 &&
+                               table.primaryKey.size() == 1 &&
+                               query.order.front().column == table.primaryKey.front();
+  }
+  return build;
 }
 
 SqlBuild buildCount(const SchemaCache& schema, const TableInfo& table, const RestQuery& query) {

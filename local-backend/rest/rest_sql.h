@@ -20,6 +20,10 @@ namespace kovra::localbackend {
 struct SqlStatement {
   std::string sql;
   std::vector<SqlParam> params;
+  // A page that walks the primary key (ordered by it, with a limit). Read in
+  // key order it stops after its rows; sorted, it would first pass every
+  // later row through the row-level policies.
+  bool walksKeyOrder = false;
 };
 
 // A request the schema cannot answer (unknown column, no relationship, ...).

@@ -87,5 +87,24 @@ TEST(RestSql, UpsertUpdatesEveryColumnButTheConflictTarget) {
   EXPECT_EQ(quoteIdentifier("we\"ird"), "\"we\"\"ird\"");
 }
 
+TEST(RestSql, OnlyALimitedPageOrderedByThePrimaryKeyWalksKeyOrder) {
+  const auto cache = schema();
+  const struct {
+    std::vector<QueryParam> params;
+    bool walks;
+  } cases[] = {
+      {{{"id", "gt.a"}, {"order", "id"}, {"limit", "1000"}}, true},
+      {{{"order", "id.desc"}, {"limit", "10"}}, true},
+      {{{"order", "id"}}, false},
+      {{{"order", "name"}, {"limit", "10"}}, false},
+      {{{"order", "id,name"}, {"limit", "10"}}, false},
+      {{{"limit", "10"}}, false},
+  };
+  for (const auto& c : cases) {
+    const auto build = buildSelect(cache, *cache.table("routines"), query(c.params));
+    EXPECT_EQ(std::get<SqlStatement>(build).walksKeyOrder, c.walks) << c.params.size();
+  }
+}
+
 }  // namespace
 }  // namespace kovra::localbackend

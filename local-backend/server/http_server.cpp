@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -166,6 +167,7 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char*,
     return;
   }
   HttpRequest request = requestOf(message, buffer ? std::move(buffer->bytes) : std::string());
+  const auto started = std::chrono::steady_clock::now();
   HttpResponse response;
   try {
     response = self->routes_.handler(request);
@@ -178,8 +180,12 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char*,
                                  {"hint", nullptr}});
   }
   if (request.path != "/_kovra/health") {
+    // The handling time tells the server's share of a slow request from the wire's.
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
     log::info("[local-backend] " + request.method + " " + request.path + " " +
-              std::to_string(response.status));
+              std::to_string(response.status) + " " + std::to_string(took.count()) + " ms " +
+              std::to_string(response.body.size()) + " bytes");
   }
   self->respond(message, std::move(response), self->routes_.delay(request));
 }

@@ -6,16 +6,19 @@
 
 #include "backend/backend_client.h"
 #include "backend/http/soup_transport.h"
+#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
 #include "src/lib/async/block_on.h"
+#include "src/lib/async/detached.h"
 #include "src/lib/async/glib_scheduler.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/generate_id.h"
 #include "src/lib/syncService/mirror_pull.h"
 #include "src/lib/syncService/sync_service.h"
+#include "src/lib/time/iso8601.h"
 #include "tests/support/temp_directory.h"
 #include "tests/sync/scripted_transport.h"
 
@@ -40,6 +43,8 @@ struct Window {
         service(database, client, connectivity, timings) {
     sql.addMigrations("sqlite:vantelo.db", native::migrationList());
   }
+  // As a window's services go: the engine stops first, the rest follows.
+  ~Window() { service.stop(); }
 
   // The client owns its transport; the test keeps the scripted one.
   struct Forward final : backend::HttpTransport {
@@ -63,7 +68,7 @@ class SyncIntegrationTest : public ::testing::Test {
   void SetUp() override {
     window_ = std::make_unique<Window>(directory_.path(), scripted_);
     ASSERT_TRUE(run(window_->bootstrap.initializeDatabase()));
-    trainerId_ = signUpAndSignIn(window_->client, "trainer");
+    trainerId_ = signUpAndSignIn(window_->client, "trainer", &trainerEmail_);
   }
 
   template <class T>
@@ -79,8 +84,11 @@ class SyncIntegrationTest : public ::testing::Test {
   }
   void cycle() { cycle(window_->service); }
 
-  std::string signUpAndSignIn(backend::BackendClient& client, const std::string& role) {
+  std::string signUpAndSignIn(backend::BackendClient& client, const std::string& role,
+                              std::string* emailOut = nullptr) {
     const std::string email = lb::uniqueEmail("sync-" + role);
+    if (emailOut)
+      *emailOut = email;
     nlohmann::json metadata;
     metadata["full_name"] = "Sync " + role;
     metadata["role"] = role;
@@ -129,6 +137,7 @@ class SyncIntegrationTest : public ::testing::Test {
   ScriptedTransport scripted_{soup_};
   std::unique_ptr<Window> window_;
   std::string trainerId_;
+  std::string trainerEmail_;
 };
 
 TEST_F(SyncIntegrationTest, ABatchWithOneBadRowClearsTheGoodOnesAndCountsTheBadOne) {
@@ -245,7 +254,302 @@ TEST_F(SyncIntegrationTest, ASetLogDeletedOnTheServerGoesLocallyOnlyInsideTheWin
             db::toEpochSeconds(async::now()) - 14 * 24 * 3600);
 }
 
-// Every local edit is still pending, or the server has it.
+// Opens the trainer's window again, as a reload or a new start does.
+void reopen(std::unique_ptr<Window>& window, const std::filesystem::path& directory,
+            ScriptedTransport& transport, const std::string& email) {
+  window = std::make_unique<Window>(directory, transport);
+  ASSERT_TRUE(async::blockOn(window->bootstrap.initializeDatabase()));
+  ASSERT_TRUE(
+      async::blockOn(window->client.auth().signInWithPassword(email, "long-enough-pw")).ok());
+}
+
+void delayAnswers(const std::string& path, int milliseconds) {
+  lb::BackendClient control;
+  const auto armed = control.request("POST", "/_kovra/faults/delay",
+                                     nlohmann::json{{"path", path}, {"ms", milliseconds}}.dump(),
+                                     {{"X-Kovra-Control", lb::TestInstance::get().controlSecret}});
+  ASSERT_LT(armed.status, 300);
+}
+
+TEST_F(SyncIntegrationTest, AWindowClosedOrReloadedMidCycleLeavesTheCycleNothingFreedToTouch) {
+  struct Case {
+    std::string name;
+    std::string delayedPath;
+    bool pendingEdit;
+    bool reload;
+  };
+  const std::vector<Case> cases = {
+      {"close during the pull", "/rest/v1/professional_clients", false, false},
+      {"reload during the pull", "/rest/v1/professional_clients", false, true},
+      {"close during the push", "/rest/v1/routines", true, false},
+      {"reload during the push", "/rest/v1/routines", true, true},
+  };
+  addClient();  // so that the pull has work left after the delayed request
+  for (const auto& c : cases) {
+    std::string routine;
+    if (c.pendingEdit) {
+      routine = db::generateId();
+      addLocalRoutine(routine, trainerId_);
+    }
+    bool sent = false;
+    scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+      if (request.url.find(c.delayedPath) != std::string::npos)
+        sent = true;
+      return ScriptedTransport::Pass{};
+    });
+    delayAnswers(c.delayedPath, 1000);
+    const async::Promise<void> cycleOfTheGoneWindow = window_->service.sync();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sent && std::chrono::steady_clock::now() < deadline)
+      scheduler_.runOnce(true);
+    ASSERT_TRUE(sent) << c.name;
+
+    window_.reset();
+    if (c.reload)
+      reopen(window_, directory_.path(), scripted_, trainerEmail_);
+    while (!cycleOfTheGoneWindow.settled() && std::chrono::steady_clock::now() < deadline)
+      scheduler_.runOnce(true);
+    EXPECT_TRUE(cycleOfTheGoneWindow.settled()) << c.name;
+    delayAnswers(c.delayedPath, 0);
+    scripted_.passEverything();
+
+    // The next window of the trainer syncs as usual, the cut-off edit included.
+    if (!window_)
+      reopen(window_, directory_.path(), scripted_, trainerEmail_);
+    cycle();
+    EXPECT_FALSE(window_->service.engine().getState().lastError) << c.name;
+    if (c.pendingEdit) {
+      EXPECT_TRUE(onServer("routines", routine)) << c.name;
+      EXPECT_EQ(count("SELECT pending_sync FROM routines WHERE id = ?", {routine}), 0) << c.name;
+    }
+  }
+}
+
+TEST_F(SyncIntegrationTest, ATrainerWithNoClientsSendsNoPerClientRequest) {
+  std::vector<std::string> urls;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    urls.push_back(request.url);
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  EXPECT_FALSE(window_->service.engine().getState().lastError);
+  for (const auto& url : urls) {
+    EXPECT_EQ(url.find("exercise_logs"), std::string::npos) << url;
+    EXPECT_EQ(url.find("exercise_set_logs"), std::string::npos) << url;
+    EXPECT_EQ(url.find("=in."), std::string::npos) << url;
+  }
+  EXPECT_FALSE(urls.empty());
+}
+
+TEST_F(SyncIntegrationTest,
+       AKnownClientsSetLogsArriveIncrementallyFromAWatermarkThatWaitsOutFailures) {
+  const std::string client = addClient();
+  const auto addServerLogs = [&](int n) {
+    lb::adminSql(
+        "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps, logged_at) "
+        "SELECT $1::uuid, 1, 8, now() - (n || ' minutes')::interval FROM generate_series(1, " +
+            std::to_string(n) + ") AS n",
+        {client});
+  };
+  const auto newestOnServer = [&] {
+    const auto newest = lb::adminSql(
+        "SELECT to_char(max(created_at) AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') "
+        "FROM public.exercise_set_logs WHERE client_id = $1",
+        {client});
+    return timefmt::parseIso8601(std::string(newest.value(0, 0)));
+  };
+  std::vector<std::string> setLogUrls;
+  bool failSetLogs = false;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") == std::string::npos)
+      return ScriptedTransport::Pass{};
+    setLogUrls.push_back(request.url);
+    if (failSetLogs)
+      return backend::HttpResponse{500, {}, R"({"code":"XX000","message":"page lost"})"};
+    return ScriptedTransport::Pass{};
+  });
+
+  addServerLogs(3);
+  cycle();  // a new client: everything, no look-back filter
+  ASSERT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  ASSERT_EQ(setLogUrls.size(), 1u);
+  EXPECT_EQ(setLogUrls[0].find("created_at=gt."), std::string::npos);
+  const auto first = window_->service.pull().watermark(trainerId_);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first, newestOnServer());
+
+  // Known now: only what was created after the watermark, with five minutes' overlap.
+  addServerLogs(2);
+  setLogUrls.clear();
+  failSetLogs = true;
+  cycle();
+  ASSERT_EQ(setLogUrls.size(), 1u);
+  const std::string lookBack = "gt." + timefmt::formatIso8601(*first - std::chrono::minutes(5));
+  EXPECT_NE(setLogUrls[0].find("created_at=" + backend::percentEncode(lookBack)), std::string::npos)
+      << setLogUrls[0];
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), first);  // stays put
+
+  failSetLogs = false;
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 5);
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), newestOnServer());
+
+  // After a restart the watermark comes back from the database.
+  window_.reset();
+  reopen(window_, directory_.path(), scripted_, trainerEmail_);
+  EXPECT_FALSE(window_->service.pull().watermark(trainerId_).has_value());
+  addServerLogs(1);
+  setLogUrls.clear();
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 6);
+  ASSERT_EQ(setLogUrls.size(), 1u);
+  EXPECT_NE(setLogUrls[0].find("created_at=gt."), std::string::npos);
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), newestOnServer());
+}
+
+TEST_F(SyncIntegrationTest, APullCutShortThenARestartStillFetchesTheOlderRowsItMissed) {
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps) "
+      "SELECT $1::uuid, 1, 8 FROM generate_series(1, 3)",
+      {client});
+  cycle();
+  ASSERT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  const auto stored = window_->service.pull().watermark(trainerId_);
+  ASSERT_TRUE(stored.has_value());
+
+  // A full first page of rows created an hour ahead, and one created ten
+  // minutes ahead whose id sorts last, so that it sits on the second page.
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps, created_at) "
+      "SELECT overlay(gen_random_uuid()::text placing '0' from 1 for 1)::uuid, $1::uuid, 1, 8, "
+      "now() + interval '1 hour' FROM generate_series(1, 1000)",
+      {client});
+  const std::string older = "ffffffff-ffff-4fff-bfff-ffffffffffff";
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps, created_at) "
+      "VALUES ($1::uuid, $2::uuid, 1, 8, now() + interval '10 minutes')",
+      {older, client});
+
+  int pages = 0;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") != std::string::npos &&
+        ++pages == 2) {
+      return backend::HttpResponse{500, {}, R"({"code":"XX000","message":"page lost"})"};
+    }
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  ASSERT_EQ(pages, 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ?", {older}), 0);
+  EXPECT_GT(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);  // the newer page was kept
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), stored);
+
+  window_.reset();
+  reopen(window_, directory_.path(), scripted_, trainerEmail_);
+  scripted_.script([](const backend::HttpRequest&) -> ScriptedTransport::Outcome {
+    return ScriptedTransport::Pass{};
+  });
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ?", {older}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 1004);
+  EXPECT_GT(window_->service.pull().watermark(trainerId_), stored);
+}
+
+async::Task<void> renameRoutineLocally(native::sql::SqlService& sql, std::string routine) {
+  native::sql::SqlValues values;
+  values.emplace_back(std::move(routine));
+  co_await sql.execute(
+      "sqlite:vantelo.db",
+      "UPDATE routines SET name = 'Edited meanwhile', pending_sync = 1 WHERE id = ?",
+      std::move(values));
+}
+
+TEST_F(SyncIntegrationTest, AnEditSavedBetweenThePushAndThePullIsNotOverwrittenByThePull) {
+  const std::string routine = db::generateId();
+  addLocalRoutine(routine, trainerId_);
+  cycle();
+  ASSERT_TRUE(onServer("routines", routine));
+
+  // The pull's first answer is slow; the trainer saves a rename meanwhile.
+  bool edited = false;
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (!edited && request.method == "GET" &&
+        request.url.find("/rest/v1/profiles") != std::string::npos) {
+      edited = true;
+      async::spawnDetached(renameRoutineLocally(window_->sql, routine));
+    }
+    return ScriptedTransport::Pass{};
+  });
+  delayAnswers("/rest/v1/profiles", 500);
+  cycle();
+  delayAnswers("/rest/v1/profiles", 0);
+  ASSERT_TRUE(edited);
+  const auto local = rows("SELECT name, pending_sync FROM routines WHERE id = ?", {routine});
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(db::fromSql<std::string>(local[0].at(0)), "Edited meanwhile");
+  EXPECT_EQ(db::fromSql<std::int64_t>(local[0].at(1)), 1);
+
+  scripted_.passEverything();
+  cycle();
+  EXPECT_EQ(
+      std::string(
+          lb::adminSql("SELECT name FROM public.routines WHERE id = $1", {routine}).value(0, 0)),
+      "Edited meanwhile");
+  EXPECT_EQ(count("SELECT pending_sync FROM routines WHERE id = ?", {routine}), 0);
+}
+
+// The test's loop, with wall time standing still at a chosen instant.
+class PinnedWallClock final : public async::Scheduler {
+ public:
+  PinnedWallClock(async::Scheduler& loop, async::TimeMs pinned) : loop_(loop), pinned_(pinned) {}
+  void post(Callback callback) override { loop_.post(std::move(callback)); }
+  TimerId startTimer(async::Milliseconds delay, Callback callback) override {
+    return loop_.startTimer(delay, std::move(callback));
+  }
+  void cancelTimer(TimerId id) override { loop_.cancelTimer(id); }
+  async::Milliseconds monotonicNow() const override { return loop_.monotonicNow(); }
+  async::TimeMs wallNow() const override { return pinned_; }
+  bool runOnce(bool mayBlock) override { return loop_.runOnce(mayBlock); }
+
+ private:
+  async::Scheduler& loop_;
+  async::TimeMs pinned_;
+};
+
+TEST_F(SyncIntegrationTest, ASetLogInTheSameSecondAsTheWindowStartIsKept) {
+  using namespace std::chrono_literals;
+  // The window starts 700 ms into a second; the log was written 300 ms into it.
+  const async::TimeMs pinned = std::chrono::floor<std::chrono::seconds>(async::now()) - 1s + 700ms;
+  const async::TimeMs windowStart = pinned - std::chrono::hours(14 * 24);
+  const double loggedAt =
+      static_cast<double>((windowStart - 400ms).time_since_epoch().count()) / 1000.0;
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps, logged_at) "
+      "VALUES ($1, 1, 8, to_timestamp($2::double precision)), ($1, 2, 8, now() - interval '2 "
+      "days')",
+      {client, std::to_string(loggedAt)});
+
+  PinnedWallClock clock(scheduler_, pinned);
+  async::ScopedScheduler useClock(clock);
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
+  cycle();  // incremental now: a row lost here would never be fetched again
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
+}
+
+// The column whose value tells an edit of each table apart.
+std::string editedColumn(const std::string& table) {
+  if (table == "routine_days")
+    return "day_name";
+  if (table == "exercise_sets")
+    return "reps";
+  return "name";
+}
+
+// Every local edit is still pending, or the server holds exactly its value.
 void expectNothingLost(
     SyncIntegrationTest& test, const std::vector<std::pair<std::string, std::string>>& edits,
     const std::function<native::sql::SqlRows(const std::string&, native::sql::SqlValues)>& rows,
@@ -253,10 +557,17 @@ void expectNothingLost(
     const std::string& when) {
   (void)test;
   for (const auto& [table, id] : edits) {
-    const auto local = rows("SELECT pending_sync FROM " + table + " WHERE id = ?", {id});
+    const std::string column = editedColumn(table);
+    const auto local =
+        rows("SELECT pending_sync, " + column + " FROM " + table + " WHERE id = ?", {id});
     ASSERT_EQ(local.size(), 1u) << table << " " << id << " " << when;
-    const bool pending = db::fromSql<std::int64_t>(local[0].at(0)) == 1;
-    EXPECT_TRUE(pending || onServer(table, id)) << table << " " << id << " " << when;
+    if (db::fromSql<std::int64_t>(local[0].at(0)) == 1)
+      continue;
+    ASSERT_TRUE(onServer(table, id)) << table << " " << id << " " << when;
+    const auto server =
+        lb::adminSql("SELECT " + column + "::text FROM public." + table + " WHERE id = $1", {id});
+    EXPECT_EQ(std::string(server.value(0, 0)), db::fromSql<std::string>(local[0].at(1)))
+        << table << " " << id << " " << when;
   }
 }
 

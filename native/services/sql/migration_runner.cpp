@@ -1,6 +1,7 @@
 #include "native/services/sql/migration_runner.h"
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,46 @@ constexpr std::string_view kCreateBookkeeping =
 
 std::string label(const Migration& migration) {
   return "migration " + std::to_string(migration.version) + " (" + migration.description + ")";
+}
+
+// While alive, refuses every statement that would begin, end or roll back a
+// transaction: the runner owns the one each migration runs in, and a script
+// that ended it would leave its version recorded outside any transaction.
+class TransactionControlRefused {
+ public:
+  explicit TransactionControlRefused(SqliteDatabase& db) : handle_(db.handle()) {
+    sqlite3_set_authorizer(handle_, &TransactionControlRefused::authorize, this);
+  }
+  ~TransactionControlRefused() { sqlite3_set_authorizer(handle_, nullptr, nullptr); }
+  TransactionControlRefused(const TransactionControlRefused&) = delete;
+  TransactionControlRefused& operator=(const TransactionControlRefused&) = delete;
+
+  bool refusedAny() const { return refused_; }
+
+ private:
+  static int authorize(void* self, int action, const char*, const char*, const char*, const char*) {
+    if (action != SQLITE_TRANSACTION && action != SQLITE_SAVEPOINT)
+      return SQLITE_OK;
+    static_cast<TransactionControlRefused*>(self)->refused_ = true;
+    return SQLITE_DENY;
+  }
+
+  sqlite3* handle_;
+  bool refused_ = false;
+};
+
+void runScriptInsideTransaction(SqliteDatabase& db, std::string_view script) {
+  TransactionControlRefused guard(db);
+  try {
+    db.executeScript(script);
+  } catch (const SqlError&) {
+    if (guard.refusedAny()) {
+      throw SqlError(
+          "a migration must not begin, commit or roll back a transaction: it runs inside its "
+          "own");
+    }
+    throw;
+  }
 }
 
 }  // namespace
@@ -68,7 +109,7 @@ void applyMigrations(SqliteDatabase& db, std::span<const Migration> migrations) 
     try {
       db.executeScript("BEGIN IMMEDIATE");
       try {
-        db.executeScript(migration->sql);
+        runScriptInsideTransaction(db, migration->sql);
         db.execute(
             "INSERT INTO _kovra_migrations (version, description, checksum, installed_at) "
             "VALUES (?, ?, ?, CAST(strftime('%s', 'now') AS INTEGER))",
@@ -78,7 +119,7 @@ void applyMigrations(SqliteDatabase& db, std::span<const Migration> migrations) 
         try {
           db.executeScript("ROLLBACK");
         } catch (const SqlError&) {
-          // A script that ended the transaction itself leaves nothing to roll back.
+          // Nothing left to roll back when the failure was the BEGIN itself.
         }
         throw;
       }

@@ -32,17 +32,18 @@ class MigrationRunnerTest : public ::testing::Test {
   testing::TempDirectory dir_;
 };
 
-TEST_F(MigrationRunnerTest, FreshDatabaseGetsEverySixTablesAndTheWideUnique) {
+TEST_F(MigrationRunnerTest, FreshDatabaseGetsEveryTableAndTheWideUnique) {
   auto db = open();
   applyMigrations(*db, migrationList());
-  EXPECT_EQ(strings(*db,
-                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                    "LIKE '\\_%' ESCAPE '\\' ORDER BY name"),
-            (std::vector<std::string>{"exercise_logs", "exercise_set_logs", "exercise_sets",
-                                      "exercises", "notification_backfill_cursor",
-                                      "notification_inbox", "professional_clients", "profiles",
-                                      "routine_days", "routines", "sync_dead_letters"}));
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 6);
+  EXPECT_EQ(
+      strings(*db,
+              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+              "LIKE '\\_%' ESCAPE '\\' ORDER BY name"),
+      (std::vector<std::string>{"exercise_logs", "exercise_set_logs", "exercise_sets", "exercises",
+                                "notification_backfill_cursor", "notification_inbox",
+                                "professional_clients", "profiles", "routine_days", "routines",
+                                "set_log_watermarks", "sync_dead_letters"}));
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 7);
   // The same client may hold a training and another kind of relationship.
   db->executeScript(
       "INSERT INTO professional_clients (id, professional_id, client_id, service_type, "
@@ -93,19 +94,19 @@ TEST_F(MigrationRunnerTest, AChangedAppliedMigrationRefusesEveryLaterOpen) {
 TEST_F(MigrationRunnerTest, AFailingMigrationLeavesNothingBehindAndKeepsFailing) {
   auto migrations = migrationList();
   migrations.push_back(
-      {7, "broken", "CREATE TABLE half_done (id TEXT); INSERT INTO nowhere VALUES (1)"});
+      {8, "broken", "CREATE TABLE half_done (id TEXT); INSERT INTO nowhere VALUES (1)"});
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto db = open();
     try {
       applyMigrations(*db, migrations);
       FAIL() << "a failing migration must fail the open";
     } catch (const SqlError& e) {
-      EXPECT_NE(std::string(e.what()).find("migration 7 (broken) failed: no such table: nowhere"),
+      EXPECT_NE(std::string(e.what()).find("migration 8 (broken) failed: no such table: nowhere"),
                 std::string::npos)
           << e.what();
     }
     EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half_done'"), 0);
-    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 6);
+    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 7);
   }
 }
 
@@ -115,6 +116,34 @@ TEST_F(MigrationRunnerTest, AMigrationThatOpensItsOwnTransactionFails) {
       {1, "nested", "BEGIN; CREATE TABLE t (id TEXT); COMMIT"}};
   EXPECT_THROW(applyMigrations(*db, migrations), SqlError);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"), 0);
+}
+
+TEST_F(MigrationRunnerTest, AMigrationThatEndsItsTransactionFailsEveryOpenAndIsNeverRecorded) {
+  const std::vector<std::string> scripts = {
+      "CREATE TABLE early (id TEXT); COMMIT",
+      "CREATE TABLE early (id TEXT); COMMIT; BEGIN",
+      "CREATE TABLE early (id TEXT); END TRANSACTION",
+      "CREATE TABLE early (id TEXT); ROLLBACK",
+      "SAVEPOINT inner_step; CREATE TABLE early (id TEXT); RELEASE inner_step",
+  };
+  for (const auto& script : scripts) {
+    testing::TempDirectory dir;
+    auto migrations = migrationList();
+    migrations.push_back({8, "ends its transaction", script});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SqliteDatabase db(dir.path() / "test.db", "sqlite:test.db");
+      try {
+        applyMigrations(db, migrations);
+        ADD_FAILURE() << "the open must fail: " << script;
+      } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("migration 8 (ends its transaction) failed"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM _kovra_migrations"), 7) << script;
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'early'"), 0) << script;
+    }
+  }
 }
 
 TEST_F(MigrationRunnerTest, PendingVersionsApplyInAscendingOrderWhateverTheListOrder) {

@@ -133,6 +133,11 @@ CREATE TABLE IF NOT EXISTS notification_backfill_cursor (
   cursor_at INTEGER NOT NULL
 );
 
+CREATE TABLE IF NOT EXISTS set_log_watermarks (
+  user_id TEXT PRIMARY KEY,
+  created_at INTEGER NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS sync_dead_letters (
   table_name TEXT NOT NULL,
   row_id TEXT NOT NULL,

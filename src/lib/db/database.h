@@ -64,6 +64,8 @@ class Database {
   }
 
   const std::string& address() const { return address_; }
+  // The service the statements go to.
+  native::sql::SqlApi& sqlApi() const { return sql_; }
 
  private:
   async::Task<void> open();

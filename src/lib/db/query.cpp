@@ -62,8 +62,11 @@ void appendWhere(Statement& statement, Condition where) {
 
 }  // namespace
 
-Statement insertStatement(const TableObject& table, std::vector<Assignment> values,
-                          const OnConflict& onConflict, TimeMs now) {
+namespace {
+
+// The row's values with the table object's defaults added for columns it leaves out.
+std::vector<Assignment> withDefaults(const TableObject& table, std::vector<Assignment> values,
+                                     TimeMs now) {
   for (const auto& value : values)
     requireColumn(table, value.column);
   for (const auto& info : table.columns()) {
@@ -77,40 +80,89 @@ Statement insertStatement(const TableObject& table, std::vector<Assignment> valu
       values.push_back({info.name, info.defaultValue.value});
     }
   }
+  return values;
+}
+
+void appendConflictClause(Statement& statement, const TableObject& table,
+                          const OnConflict& onConflict) {
+  if (onConflict.action != OnConflict::Action::Update)
+    return;
+  for (const auto& name : onConflict.target)
+    requireColumn(table, name);
+  statement.sql += " ON CONFLICT (" + joinQuoted(onConflict.target) + ")";
+  if (onConflict.update.empty()) {
+    statement.sql += " DO NOTHING";
+    return;
+  }
+  statement.sql += " DO UPDATE SET ";
+  for (std::size_t i = 0; i < onConflict.update.size(); ++i) {
+    requireColumn(table, onConflict.update[i]);
+    const std::string column = quoteIdentifier(onConflict.update[i]);
+    statement.sql += (i ? ", " : "") + column + " = excluded." + column;
+  }
+  if (!onConflict.updateWhere.sql.empty()) {
+    statement.sql += " WHERE " + onConflict.updateWhere.sql;
+    statement.params.insert(statement.params.end(), onConflict.updateWhere.params.begin(),
+                            onConflict.updateWhere.params.end());
+  }
+}
+
+}  // namespace
+
+Statement insertStatement(const TableObject& table, std::vector<Assignment> values,
+                          const OnConflict& onConflict, TimeMs now) {
+  std::vector<std::vector<Assignment>> rows;
+  rows.push_back(std::move(values));
+  return insertStatement(table, std::move(rows), onConflict, now);
+}
+
+Statement insertStatement(const TableObject& table, std::vector<std::vector<Assignment>> rows,
+                          const OnConflict& onConflict, TimeMs now) {
+  if (rows.empty())
+    throw std::invalid_argument("an insert needs at least one row");
+  for (auto& row : rows)
+    row = withDefaults(table, std::move(row), now);
+  const auto& columns = rows.front();
 
   Statement statement;
   statement.sql =
       onConflict.action == OnConflict::Action::Ignore ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
   statement.sql += quoteIdentifier(table.name()) + " (";
-  std::string placeholders;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    statement.sql += (i ? ", " : "") + quoteIdentifier(values[i].column);
+  std::string placeholders = "(";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    statement.sql += (i ? ", " : "") + quoteIdentifier(columns[i].column);
     placeholders += i ? ", ?" : "?";
-    statement.params.push_back(std::move(values[i].value));
   }
-  statement.sql += ") VALUES (" + placeholders + ")";
-
-  if (onConflict.action == OnConflict::Action::Update) {
-    for (const auto& name : onConflict.target)
-      requireColumn(table, name);
-    statement.sql += " ON CONFLICT (" + joinQuoted(onConflict.target) + ")";
-    if (onConflict.update.empty()) {
-      statement.sql += " DO NOTHING";
-    } else {
-      statement.sql += " DO UPDATE SET ";
-      for (std::size_t i = 0; i < onConflict.update.size(); ++i) {
-        requireColumn(table, onConflict.update[i]);
-        const std::string column = quoteIdentifier(onConflict.update[i]);
-        statement.sql += (i ? ", " : "") + column + " = excluded." + column;
-      }
+  placeholders += ")";
+  statement.sql += ") VALUES ";
+  statement.params.reserve(rows.size() * columns.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    auto& row = rows[r];
+    if (row.size() != columns.size())
+      throw std::invalid_argument("every row of one insert names the same columns");
+    statement.sql += r ? ", " + placeholders : placeholders;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (row[i].column != columns[i].column)
+        throw std::invalid_argument("every row of one insert names the same columns");
+      statement.params.push_back(std::move(row[i].value));
     }
   }
+  appendConflictClause(statement, table, onConflict);
   return statement;
 }
 
 async::Task<ExecuteResult> insertRow(Database& db, const TableObject& table,
                                      std::vector<Assignment> values, OnConflict onConflict) {
   Statement statement = insertStatement(table, std::move(values), onConflict, async::now());
+  co_return co_await db.execute(std::move(statement));
+}
+
+async::Task<ExecuteResult> insertRows(Database& db, const TableObject& table,
+                                      std::vector<std::vector<Assignment>> rows,
+                                      OnConflict onConflict) {
+  if (rows.empty())
+    co_return ExecuteResult{};
+  Statement statement = insertStatement(table, std::move(rows), onConflict, async::now());
   co_return co_await db.execute(std::move(statement));
 }
 

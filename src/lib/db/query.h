@@ -82,11 +82,15 @@ struct OnConflict {
   std::vector<std::string_view> target;
   // Columns overwritten with the inserted row's values.
   std::vector<std::string_view> update;
+  // When not empty, only a stored row matching it is updated (its column
+  // names refer to the stored row).
+  Condition updateWhere;
 
-  static OnConflict ignore() { return {Action::Ignore, {}, {}}; }
+  static OnConflict ignore() { return {Action::Ignore, {}, {}, {}}; }
   static OnConflict updateColumns(std::vector<std::string_view> target,
-                                  std::vector<std::string_view> update) {
-    return {Action::Update, std::move(target), std::move(update)};
+                                  std::vector<std::string_view> update,
+                                  Condition updateWhere = {}) {
+    return {Action::Update, std::move(target), std::move(update), std::move(updateWhere)};
   }
 };
 
@@ -109,6 +113,12 @@ class Record {
 // Inserts one row. Columns without a value get the table object's defaults.
 async::Task<ExecuteResult> insertRow(Database& db, const TableObject& table,
                                      std::vector<Assignment> values, OnConflict onConflict = {});
+// Inserts many rows in one statement (one statement, so all or none of them).
+// Every row names the same columns in the same order; nothing is sent for an
+// empty list.
+async::Task<ExecuteResult> insertRows(Database& db, const TableObject& table,
+                                      std::vector<std::vector<Assignment>> rows,
+                                      OnConflict onConflict = {});
 async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
                                       std::vector<Assignment> values, Condition where);
 async::Task<ExecuteResult> deleteRows(Database& db, const TableObject& table, Condition where);
@@ -119,6 +129,10 @@ async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& tab
 
 // The statement text and parameters behind insertRow, for callers and tests.
 Statement insertStatement(const TableObject& table, std::vector<Assignment> values,
+                          const OnConflict& onConflict, TimeMs now);
+// The same for insertRows; throws std::invalid_argument for rows that differ
+// in their columns, or for no rows.
+Statement insertStatement(const TableObject& table, std::vector<std::vector<Assignment>> rows,
                           const OnConflict& onConflict, TimeMs now);
 
 }  // namespace kovra::db

@@ -1,7 +1,12 @@
 #include "src/lib/db/sync_bookkeeping.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "src/lib/async/scheduler.h"
+#include "src/lib/db/query.h"
 #include "src/lib/db/sync_tables.h"
+#include "src/lib/db/tables.h"
 #include "src/lib/log/log.h"
 
 namespace kovra::db {
@@ -47,6 +52,111 @@ async::Task<void> clearPendingSync(Database& db, std::string table, std::string 
   } catch (...) {
     log::error(describeRow("clearPendingSync", table, id), std::current_exception());
   }
+}
+
+namespace {
+
+const TableObject& tableNamed(std::string_view name) {
+  for (const TableObject* table : mirroredTables()) {
+    if (table->name() == name)
+      return *table;
+  }
+  throw InvalidSyncTableError(name);
+}
+
+bool isBookkeeping(std::string_view column) {
+  return column == "pending_sync" || column == "synced_at";
+}
+
+// SQLite binds at most 32766 parameters to one statement.
+constexpr std::size_t kMaxParameters = 32766;
+
+// One UPDATE for a slice of rows that share their columns: a row is cleared
+// only where every pushed value still stands.
+Statement clearStatement(const TableObject& table, const std::vector<std::string_view>& columns,
+                         std::vector<SqlRow>::const_iterator first,
+                         std::vector<SqlRow>::const_iterator last, std::int64_t syncedAt) {
+  Statement statement{"WITH pushed (", {}};
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    statement.sql += (i ? ", " : "") + quoteIdentifier(columns[i]);
+  statement.sql += ") AS (VALUES ";
+  std::string placeholders = "(";
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    placeholders += i ? ", ?" : "?";
+  placeholders += ")";
+  for (auto row = first; row != last; ++row) {
+    statement.sql += row == first ? placeholders : ", " + placeholders;
+    for (const auto& column : columns)
+      statement.params.push_back(*row->find(column));
+  }
+  const std::string name = quoteIdentifier(table.name());
+  statement.sql += ") UPDATE " + name +
+                   " SET pending_sync = 0, synced_at = ? WHERE EXISTS (SELECT 1 FROM pushed WHERE ";
+  statement.params.push_back(syncedAt);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string column = quoteIdentifier(columns[i]);
+    statement.sql += (i ? " AND " : "") + ("pushed." + column) + " IS " + name + "." + column;
+  }
+  statement.sql += ") RETURNING id";
+  return statement;
+}
+
+}  // namespace
+
+async::Task<std::vector<std::string>> clearPushedRows(Database& db, std::string table,
+                                                      std::vector<SqlRow> pushed) {
+  requireSyncTable(table);
+  std::vector<std::string> cleared;
+  if (pushed.empty())
+    co_return cleared;
+  const TableObject& object = tableNamed(table);
+  const auto known = object.columns();
+
+  // Column names come from the row, so only the table object's own go into text.
+  std::vector<std::string_view> columns;
+  const SqlRow& sample = pushed.front();
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    const std::string& column = sample.columnName(i);
+    if (isBookkeeping(column))
+      continue;
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [&](const ColumnInfo& info) { return info.name == column; });
+    if (found == known.end())
+      throw std::invalid_argument("no column " + column + " in " + table);
+    columns.push_back(found->name);
+  }
+  if (std::find(columns.begin(), columns.end(), "id") == columns.end())
+    throw std::invalid_argument("pushed rows of " + table + " carry no id");
+  for (const auto& row : pushed) {
+    for (const auto& column : columns) {
+      if (!row.find(column))
+        throw std::invalid_argument("pushed rows of " + table + " differ in their columns");
+    }
+  }
+
+  const std::int64_t syncedAt = toEpochSeconds(async::now());
+  const std::size_t perStatement = std::max<std::size_t>(1, kMaxParameters / columns.size() - 1);
+  for (std::size_t start = 0; start < pushed.size(); start += perStatement) {
+    const std::size_t end = std::min(pushed.size(), start + perStatement);
+    const auto first = pushed.cbegin() + static_cast<std::ptrdiff_t>(start);
+    const auto last = pushed.cbegin() + static_cast<std::ptrdiff_t>(end);
+    const SqlRows rows = co_await db.select(clearStatement(object, columns, first, last, syncedAt));
+    std::vector<std::string> ids;
+    for (const auto& row : rows)
+      ids.push_back(fromSql<std::string>(row.at(0)));
+    if (!ids.empty()) {
+      Statement forget{"DELETE FROM sync_dead_letters WHERE table_name = ? AND row_id IN (", {}};
+      forget.params.push_back(table);
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        forget.sql += i ? ", ?" : "?";
+        forget.params.push_back(ids[i]);
+      }
+      forget.sql += ")";
+      co_await db.execute(std::move(forget));
+    }
+    cleared.insert(cleared.end(), ids.begin(), ids.end());
+  }
+  co_return cleared;
 }
 
 async::Task<SqlRows> getPendingSync(Database& db, std::string table) {

@@ -23,6 +23,13 @@ namespace kovra::db {
 async::Task<void> markPendingSync(Database& db, std::string table, std::string id);
 // Clears the flag, stamps synced_at now and forgets the entry. Logs and swallows.
 async::Task<void> clearPendingSync(Database& db, std::string table, std::string id);
+// After a push was accepted: clears the flag (stamping synced_at now) of each
+// pushed row that still holds the values it was pushed with, and forgets those
+// rows' entries, all in a few statements. A row edited (or deleted) while its
+// push was in flight keeps its flag. `pushed` are rows as getPendingSync gave
+// them. Returns the ids cleared. Throws on a database error.
+async::Task<std::vector<std::string>> clearPushedRows(Database& db, std::string table,
+                                                      std::vector<SqlRow> pushed);
 // Every pending row of the table that is not dead-lettered, with its stored
 // column names and values. Logs and returns nothing on error.
 async::Task<SqlRows> getPendingSync(Database& db, std::string table);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "src/lib/db/discard_pending_change.h"
@@ -184,6 +185,28 @@ TEST_F(BookkeepingTest, SwallowingOperationsLogTheirFailureWithTheRow) {
   EXPECT_TRUE(logged("[db] clearPendingSync(routines, r1) failed: "));
   EXPECT_TRUE(logged("[db] hardDeleteRow(routines, r1) failed: "));
   EXPECT_THROW(run(discardPendingChange(db_, "routines", "r1")), std::exception);
+}
+
+TEST_F(BookkeepingTest, PushedRowsClearOnlyWhereTheirPushedValuesStillStand) {
+  for (const char* id : {"same", "edited", "deleted", "same-null"})
+    addRoutine(id, 1);
+  exec("UPDATE routines SET client_id = 'c' WHERE id <> 'same-null'");
+  addEntry("routines", "same", 3, std::nullopt);
+  addEntry("routines", "edited", 3, std::nullopt);
+  auto pushed = run(getPendingSync(db_, "routines"));
+  ASSERT_EQ(pushed.size(), 4u);
+
+  // Saved while the upsert was in flight.
+  exec("UPDATE routines SET name = 'Renamed', pending_sync = 1 WHERE id = 'edited'");
+  exec("DELETE FROM routines WHERE id = 'deleted'");
+  auto cleared = run(clearPushedRows(db_, "routines", pushed));
+  std::sort(cleared.begin(), cleared.end());
+  EXPECT_EQ(cleared, (std::vector<std::string>{"same", "same-null"}));
+  EXPECT_EQ(pendingIds("routines"), std::vector<std::string>{"edited"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE synced_at IS NOT NULL"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_dead_letters WHERE row_id = 'same'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_dead_letters WHERE row_id = 'edited'"), 1);
+  EXPECT_THROW(run(clearPushedRows(db_, "exercise_logs", pushed)), InvalidSyncTableError);
 }
 
 }  // namespace

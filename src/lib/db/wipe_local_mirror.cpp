@@ -9,9 +9,12 @@
 namespace kovra::db {
 
 async::Task<void> wipeLocalMirror(Database& db) {
-  constexpr std::array<std::string_view, 8> kChildrenFirst = {
-      "exercise_set_logs", "exercise_logs", "exercise_sets",        "exercises",
-      "routine_days",      "routines",      "professional_clients", "profiles"};
+  // The set-log watermarks go with the set logs: a mirror without them must
+  // not resume an incremental pull.
+  constexpr std::array<std::string_view, 9> kChildrenFirst = {
+      "exercise_set_logs", "set_log_watermarks", "exercise_logs", "exercise_sets",
+      "exercises",         "routine_days",       "routines",      "professional_clients",
+      "profiles"};
   try {
     for (std::string_view table : kChildrenFirst) {
       co_await db.execute("DELETE FROM " + std::string(table));

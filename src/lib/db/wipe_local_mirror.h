@@ -5,7 +5,8 @@
 namespace kovra::db {
 
 // The sign-out wipe: deletes every row of the mirrored tables, children before
-// parents, then every dead-letter entry. The first failing statement ends the
+// parents (the set-log watermarks with the set logs), then every dead-letter
+// entry. The first failing statement ends the
 // wipe; it never throws, so the sign-out goes on. Inbox rows and one-time
 // upgrade markers are not touched.
 async::Task<void> wipeLocalMirror(Database& db);

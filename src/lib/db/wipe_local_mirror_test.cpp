@@ -33,6 +33,7 @@ class WipeTest : public MirrorTest {
         "VALUES ('sl', 'c', 1, 5, 1)");
     exec(
         "INSERT INTO sync_dead_letters (table_name, row_id, attempts) VALUES ('routines', 'r', 2)");
+    exec("INSERT INTO set_log_watermarks (user_id, created_at) VALUES ('me', 1700000000000)");
     run(insertInboxNotification(db_, {"n", "me", "t", nlohmann::json::object(), TimeMs{}}));
   }
   std::int64_t mirroredRows() {
@@ -48,6 +49,7 @@ TEST_F(WipeTest, EmptiesTheMirrorAndDeadLettersButNotTheInboxOrMarkers) {
   run(wipeLocalMirror(db_));
   EXPECT_EQ(mirroredRows(), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_dead_letters"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM set_log_watermarks"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notification_inbox"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_backfills"), 1);
 }

@@ -1,5 +1,8 @@
 #include "src/lib/syncService/mirror_merges.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "src/lib/db/query.h"
@@ -17,24 +20,53 @@ std::string normalizedSetType(const std::optional<std::string>& setType) {
   return setType && kKnown.contains(*setType) ? *setType : "working";
 }
 
-async::Task<void> mergeProfile(db::Database& database, nlohmann::json row, async::TimeMs now) {
-  const auto& t = db::profiles();
-  auto values = assignments(
-      t.id(requireText(row, "id")), t.email(requireText(row, "email")),
-      t.fullName(optionalText(row, "full_name")), t.role(requireText(row, "role")),
-      t.avatarUrl(optionalText(row, "avatar_url")),
-      t.language(optionalText(row, "language").value_or("en")),
-      t.createdAt(requireTime(row, "created_at")), t.updatedAt(optionalText(row, "updated_at")),
-      t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
-      columnNames(t.id),
-      columnNames(t.email, t.fullName, t.avatarUrl, t.language, t.updatedAt, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+namespace {
+
+// The stored row of `table` may take the server's values: it carries no
+// local change, or its push was refused.
+db::Condition overwritable(const db::TableObject& table, const RefusedPushes& refused) {
+  const std::string name = db::quoteIdentifier(table.name());
+  db::Condition condition{
+      "\"pending_sync\" = 0 OR EXISTS (SELECT 1 FROM sync_dead_letters AS d WHERE "
+      "d.table_name = ? AND d.row_id = " +
+          name + ".\"id\" AND d.dead_at IS NOT NULL)",
+      {}};
+  condition.params.push_back(std::string(table.name()));
+  const auto found = refused.find(std::string(table.name()));
+  if (found != refused.end() && !found->second.empty()) {
+    condition.sql += " OR \"id\" IN (";
+    for (std::size_t i = 0; i < found->second.size(); ++i) {
+      condition.sql += i ? ", ?" : "?";
+      condition.params.push_back(found->second[i]);
+    }
+    condition.sql += ")";
+  }
+  condition.sql = "(" + condition.sql + ")";
+  return condition;
 }
 
-async::Task<void> mergeRelationship(db::Database& database, nlohmann::json row, async::TimeMs now) {
+std::vector<db::Assignment> profileValues(const nlohmann::json& row, async::TimeMs now) {
+  const auto& t = db::profiles();
+  return assignments(t.id(requireText(row, "id")), t.email(requireText(row, "email")),
+                     t.fullName(optionalText(row, "full_name")), t.role(requireText(row, "role")),
+                     t.avatarUrl(optionalText(row, "avatar_url")),
+                     t.language(optionalText(row, "language").value_or("en")),
+                     t.createdAt(requireTime(row, "created_at")),
+                     t.updatedAt(optionalText(row, "updated_at")), t.syncedAt(now),
+                     t.pendingSync(false));
+}
+
+OnConflict profileConflict(const RefusedPushes& refused) {
+  const auto& t = db::profiles();
+  return OnConflict::updateColumns(
+      columnNames(t.id),
+      columnNames(t.email, t.fullName, t.avatarUrl, t.language, t.updatedAt, t.syncedAt),
+      overwritable(t, refused));
+}
+
+std::vector<db::Assignment> relationshipValues(const nlohmann::json& row, async::TimeMs now) {
   const auto& t = db::professionalClients();
-  auto values = assignments(
+  return assignments(
       t.id(requireText(row, "id")), t.professionalId(requireText(row, "professional_id")),
       t.clientId(requireText(row, "client_id")), t.gymId(optionalText(row, "gym_id")),
       t.status(optionalText(row, "status").value_or("pending")),
@@ -42,51 +74,312 @@ async::Task<void> mergeRelationship(db::Database& database, nlohmann::json row, 
       t.shareCrossData(optionalBool(row, "share_cross_data").value_or(true)),
       t.invitedAt(requireTime(row, "invited_at")), t.acceptedAt(optionalTime(row, "accepted_at")),
       t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
+}
+
+OnConflict relationshipConflict(const RefusedPushes& refused) {
+  const auto& t = db::professionalClients();
+  return OnConflict::updateColumns(
       columnNames(t.professionalId, t.clientId, t.serviceType),
-      columnNames(t.id, t.gymId, t.status, t.shareCrossData, t.acceptedAt, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+      columnNames(t.id, t.gymId, t.status, t.shareCrossData, t.acceptedAt, t.syncedAt),
+      overwritable(t, refused));
 }
 
-async::Task<void> mergeRoutine(db::Database& database, nlohmann::json row, async::TimeMs now) {
-  const auto& t = db::routines();
-  auto values = assignments(
-      t.id(requireText(row, "id")), t.trainerId(requireText(row, "trainer_id")),
-      t.clientId(optionalText(row, "client_id")), t.name(requireText(row, "name")),
-      t.isActive(optionalBool(row, "is_active").value_or(false)),
-      t.progressionType(optionalText(row, "progression_type")),
-      t.createdAt(requireTime(row, "created_at")), t.updatedAt(requireTime(row, "updated_at")),
-      t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
+std::vector<db::Assignment> exerciseLogValues(const nlohmann::json& row, async::TimeMs now) {
+  const auto& t = db::exerciseLogs();
+  return assignments(t.id(requireText(row, "id")), t.exerciseId(optionalText(row, "exercise_id")),
+                     t.exerciseNameSnapshot(optionalText(row, "exercise_name_snapshot")),
+                     t.clientId(requireText(row, "client_id")),
+                     t.completedAt(requireTime(row, "logged_at")),
+                     t.difficultyLevel(requireText(row, "difficulty_level")),
+                     t.actualSets(optionalInteger(row, "sets_completed")),
+                     t.actualReps(optionalText(row, "reps_completed")),
+                     t.actualWeight(optionalText(row, "weight_used")),
+                     t.notes(optionalText(row, "notes")), t.syncedAt(now), t.pendingSync(false));
+}
+
+OnConflict exerciseLogConflict() {
+  const auto& t = db::exerciseLogs();
+  return OnConflict::updateColumns(
+      columnNames(t.id), columnNames(t.exerciseNameSnapshot, t.difficultyLevel, t.actualSets,
+                                     t.actualReps, t.actualWeight, t.notes, t.syncedAt));
+}
+
+std::vector<db::Assignment> setLogValues(const nlohmann::json& row, async::TimeMs now) {
+  const auto& t = db::exerciseSetLogs();
+  return assignments(t.id(requireText(row, "id")), t.exerciseId(optionalText(row, "exercise_id")),
+                     t.clientId(requireText(row, "client_id")),
+                     t.exerciseLogId(optionalText(row, "exercise_log_id")),
+                     t.setNumber(requireInteger(row, "set_number")),
+                     t.actualReps(requireInteger(row, "actual_reps")),
+                     t.actualWeight(optionalText(row, "actual_weight")),
+                     t.actualRpe(optionalInteger(row, "actual_rpe")),
+                     t.notes(optionalText(row, "notes")), t.loggedAt(requireTime(row, "logged_at")),
+                     t.serverCreatedAt(optionalTime(row, "created_at")), t.syncedAt(now),
+                     t.pendingSync(false));
+}
+
+OnConflict setLogConflict() {
+  const auto& t = db::exerciseSetLogs();
+  return OnConflict::updateColumns(
       columnNames(t.id),
-      columnNames(t.name, t.isActive, t.progressionType, t.clientId, t.updatedAt, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+      columnNames(t.exerciseId, t.clientId, t.exerciseLogId, t.setNumber, t.actualReps,
+                  t.actualWeight, t.actualRpe, t.notes, t.loggedAt, t.serverCreatedAt, t.syncedAt));
 }
 
-async::Task<void> mergeRoutineDay(db::Database& database, nlohmann::json row, async::TimeMs now) {
+using RowValues = std::vector<db::Assignment> (*)(const nlohmann::json&, async::TimeMs);
+
+// SQLite binds at most 32766 parameters to one statement.
+constexpr std::size_t kMaxParameters = 32766;
+
+// One statement per batch; a failed batch (which wrote nothing) is re-run row
+// by row so that every row before the first failure still goes in.
+async::Task<MergedRows> mergeRows(db::Database& database, const db::TableObject& table,
+                                  OnConflict conflict, RowValues valuesOf,
+                                  const std::vector<nlohmann::json>& rows, async::TimeMs now,
+                                  AfterAFailedRow afterAFailedRow) {
+  MergedRows result;
+  std::vector<std::pair<std::size_t, std::vector<db::Assignment>>> usable;
+  usable.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    try {
+      usable.emplace_back(i, valuesOf(rows[i], now));
+    } catch (const MalformedRow&) {
+      result.malformed.emplace_back(i, std::current_exception());
+    }
+  }
+  if (usable.empty())
+    co_return result;
+
+  const std::size_t perStatement =
+      std::max<std::size_t>(1, kMaxParameters / table.columns().size());
+  for (std::size_t start = 0; start < usable.size(); start += perStatement) {
+    const std::size_t end = std::min(usable.size(), start + perStatement);
+    std::vector<std::vector<db::Assignment>> batch;
+    batch.reserve(end - start);
+    for (std::size_t i = start; i < end; ++i)
+      batch.push_back(usable[i].second);
+    bool written = true;
+    try {
+      co_await db::insertRows(database, table, std::move(batch), conflict);
+    } catch (...) {
+      written = false;
+    }
+    if (written) {
+      for (std::size_t i = start; i < end; ++i)
+        result.applied.push_back(usable[i].first);
+      continue;
+    }
+    for (std::size_t i = start; i < end; ++i) {
+      std::exception_ptr failure;
+      try {
+        co_await db::insertRow(database, table, std::move(usable[i].second), conflict);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (!failure) {
+        result.applied.push_back(usable[i].first);
+        continue;
+      }
+      result.failed.emplace_back(usable[i].first, failure);
+      if (afterAFailedRow == AfterAFailedRow::Stop)
+        co_return result;
+    }
+  }
+  co_return result;
+}
+
+}  // namespace
+
+async::Task<void> mergeProfile(db::Database& database, nlohmann::json row, async::TimeMs now,
+                               const RefusedPushes& refused) {
+  co_await db::insertRow(database, db::profiles(), profileValues(row, now),
+                         profileConflict(refused));
+}
+
+async::Task<MergedRows> mergeProfiles(db::Database& database,
+                                      const std::vector<nlohmann::json>& rows, async::TimeMs now,
+                                      const RefusedPushes& refused) {
+  co_return co_await mergeRows(database, db::profiles(), profileConflict(refused), &profileValues,
+                               rows, now, AfterAFailedRow::Continue);
+}
+
+async::Task<MergedRows> mergeRelationships(db::Database& database,
+                                           const std::vector<nlohmann::json>& rows,
+                                           async::TimeMs now, const RefusedPushes& refused) {
+  co_return co_await mergeRows(database, db::professionalClients(), relationshipConflict(refused),
+                               &relationshipValues, rows, now, AfterAFailedRow::Continue);
+}
+
+async::Task<MergedRows> mergeExerciseLogs(db::Database& database,
+                                          const std::vector<nlohmann::json>& rows,
+                                          async::TimeMs now) {
+  co_return co_await mergeRows(database, db::exerciseLogs(), exerciseLogConflict(),
+                               &exerciseLogValues, rows, now, AfterAFailedRow::Continue);
+}
+
+async::Task<MergedRows> mergeSetLogs(db::Database& database,
+                                     const std::vector<nlohmann::json>& rows, async::TimeMs now,
+                                     AfterAFailedRow afterAFailedRow) {
+  co_return co_await mergeRows(database, db::exerciseSetLogs(), setLogConflict(), &setLogValues,
+                               rows, now, afterAFailedRow);
+}
+
+async::Task<void> mergeRelationship(db::Database& database, nlohmann::json row, async::TimeMs now,
+                                    const RefusedPushes& refused) {
+  co_await db::insertRow(database, db::professionalClients(), relationshipValues(row, now),
+                         relationshipConflict(refused));
+}
+
+namespace {
+
+std::vector<db::Assignment> routineValues(const nlohmann::json& row, async::TimeMs now) {
+  const auto& t = db::routines();
+  return assignments(t.id(requireText(row, "id")), t.trainerId(requireText(row, "trainer_id")),
+                     t.clientId(optionalText(row, "client_id")), t.name(requireText(row, "name")),
+                     t.isActive(optionalBool(row, "is_active").value_or(false)),
+                     t.progressionType(optionalText(row, "progression_type")),
+                     t.createdAt(requireTime(row, "created_at")),
+                     t.updatedAt(requireTime(row, "updated_at")), t.syncedAt(now),
+                     t.pendingSync(false));
+}
+
+OnConflict routineConflict(const RefusedPushes& refused) {
+  const auto& t = db::routines();
+  return OnConflict::updateColumns(
+      columnNames(t.id),
+      columnNames(t.name, t.isActive, t.progressionType, t.clientId, t.updatedAt, t.syncedAt),
+      overwritable(t, refused));
+}
+
+std::vector<db::Assignment> routineDayValues(const nlohmann::json& row, async::TimeMs now) {
   const auto& t = db::routineDays();
-  auto values = assignments(
-      t.id(requireText(row, "id")), t.routineId(requireText(row, "routine_id")),
-      t.dayName(requireText(row, "day_name")), t.weekday(optionalInteger(row, "weekday")),
-      t.order(requireInteger(row, "order")), t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
-      columnNames(t.id), columnNames(t.dayName, t.weekday, t.order, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+  return assignments(t.id(requireText(row, "id")), t.routineId(requireText(row, "routine_id")),
+                     t.dayName(requireText(row, "day_name")),
+                     t.weekday(optionalInteger(row, "weekday")),
+                     t.order(requireInteger(row, "order")), t.syncedAt(now), t.pendingSync(false));
 }
 
-async::Task<void> mergeExercise(db::Database& database, nlohmann::json row, async::TimeMs now) {
+OnConflict routineDayConflict(const RefusedPushes& refused) {
+  const auto& t = db::routineDays();
+  return OnConflict::updateColumns(columnNames(t.id),
+                                   columnNames(t.dayName, t.weekday, t.order, t.syncedAt),
+                                   overwritable(t, refused));
+}
+
+std::vector<db::Assignment> exerciseValues(const nlohmann::json& row, async::TimeMs now) {
   const auto& t = db::exercises();
-  auto values = assignments(
+  return assignments(
       t.id(requireText(row, "id")), t.routineDayId(requireText(row, "routine_day_id")),
       t.name(requireText(row, "name")), t.youtubeUrl(optionalText(row, "youtube_url")),
       t.sets(requireInteger(row, "sets")), t.reps(requireText(row, "reps")),
       t.weight(optionalText(row, "weight")), t.restSeconds(optionalInteger(row, "rest_seconds")),
       t.notes(optionalText(row, "notes")), t.order(requireInteger(row, "order")),
       t.targetRpe(optionalInteger(row, "target_rpe")), t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
-      columnNames(t.id), columnNames(t.name, t.youtubeUrl, t.sets, t.reps, t.weight, t.restSeconds,
-                                     t.notes, t.order, t.targetRpe, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+}
+
+OnConflict exerciseConflict(const RefusedPushes& refused) {
+  const auto& t = db::exercises();
+  return OnConflict::updateColumns(
+      columnNames(t.id),
+      columnNames(t.name, t.youtubeUrl, t.sets, t.reps, t.weight, t.restSeconds, t.notes, t.order,
+                  t.targetRpe, t.syncedAt),
+      overwritable(t, refused));
+}
+
+std::vector<db::Assignment> exerciseSetValues(const nlohmann::json& set,
+                                              const std::string& exerciseId, async::TimeMs now) {
+  const auto& t = db::exerciseSets();
+  std::string reps = optionalText(set, "reps").value_or("");
+  if (!set.contains("reps") || set["reps"].is_null())
+    reps = optionalText(set, "target_reps").value_or("");
+  return assignments(t.id(requireText(set, "id")), t.exerciseId(exerciseId),
+                     t.setNumber(requireInteger(set, "set_number")), t.reps(reps),
+                     t.weight(optionalText(set, "target_weight")),
+                     t.targetRpe(optionalInteger(set, "target_rpe")),
+                     t.restSeconds(optionalInteger(set, "rest_seconds")),
+                     t.setType(normalizedSetType(optionalText(set, "set_type"))),
+                     t.notes(optionalText(set, "notes")), t.syncedAt(now), t.pendingSync(false));
+}
+
+// A set edited or deleted locally after the merge read it is still left alone:
+// every write holds only while the stored set carries no local work.
+db::Condition setUntouched() {
+  const auto& t = db::exerciseSets();
+  return db::allOf({db::eq(t.pendingSync, false), db::isNull(t.deletedAt)});
+}
+
+OnConflict exerciseSetConflict() {
+  const auto& t = db::exerciseSets();
+  return OnConflict::updateColumns(
+      columnNames(t.id),
+      columnNames(t.exerciseId, t.setNumber, t.reps, t.weight, t.targetRpe, t.restSeconds,
+                  t.setType, t.notes, t.syncedAt),
+      setUntouched());
+}
+
+const nlohmann::json& childList(const nlohmann::json& row, const char* key) {
+  static const nlohmann::json kNone = nlohmann::json::array();
+  const auto found = row.find(key);
+  return found != row.end() && found->is_array() ? *found : kNone;
+}
+
+// Rows in as few statements as the parameter limit allows.
+async::Task<void> insertInChunks(db::Database& database, const db::TableObject& table,
+                                 std::vector<std::vector<db::Assignment>> rows,
+                                 OnConflict conflict) {
+  const std::size_t perStatement =
+      std::max<std::size_t>(1, kMaxParameters / table.columns().size() / 2);
+  for (std::size_t start = 0; start < rows.size(); start += perStatement) {
+    const std::size_t end = std::min(rows.size(), start + perStatement);
+    std::vector<std::vector<db::Assignment>> chunk(
+        std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(start)),
+        std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    co_await db::insertRows(database, table, std::move(chunk), conflict);
+  }
+}
+
+// The ids among `ids` of rows of `table` that match `where`, read 500 at a time.
+async::Task<std::set<std::string>> idsMatching(db::Database& database, const db::TableObject& table,
+                                               std::string_view idColumn, std::string where,
+                                               std::vector<std::string> ids) {
+  std::set<std::string> found;
+  for (std::size_t start = 0; start < ids.size(); start += 500) {
+    const std::size_t end = std::min(ids.size(), start + 500);
+    const std::string column = db::quoteIdentifier(idColumn);
+    db::Statement statement{"SELECT DISTINCT " + column + " FROM " +
+                                db::quoteIdentifier(table.name()) + " WHERE (" + where + ") AND " +
+                                column + " IN (",
+                            {}};
+    for (std::size_t i = start; i < end; ++i) {
+      statement.sql += i == start ? "?" : ", ?";
+      statement.params.push_back(ids[i]);
+    }
+    statement.sql += ")";
+    const auto rows = co_await database.select(std::move(statement));
+    for (const auto& row : rows)
+      found.insert(db::fromSql<std::string>(row.at(0)));
+  }
+  co_return found;
+}
+
+}  // namespace
+
+async::Task<void> mergeRoutine(db::Database& database, nlohmann::json row, async::TimeMs now,
+                               const RefusedPushes& refused) {
+  co_await db::insertRow(database, db::routines(), routineValues(row, now),
+                         routineConflict(refused));
+}
+
+async::Task<void> mergeRoutineDay(db::Database& database, nlohmann::json row, async::TimeMs now,
+                                  const RefusedPushes& refused) {
+  co_await db::insertRow(database, db::routineDays(), routineDayValues(row, now),
+                         routineDayConflict(refused));
+}
+
+async::Task<void> mergeExercise(db::Database& database, nlohmann::json row, async::TimeMs now,
+                                const RefusedPushes& refused) {
+  co_await db::insertRow(database, db::exercises(), exerciseValues(row, now),
+                         exerciseConflict(refused));
 }
 
 async::Task<void> mergeExerciseSets(db::Database& database, std::string exerciseId,
@@ -98,68 +391,129 @@ async::Task<void> mergeExerciseSets(db::Database& database, std::string exercise
     if (row[t.pendingSync] || row[t.deletedAt])
       co_return;
   }
+  std::vector<std::vector<db::Assignment>> pulled;
   std::set<std::string> pulledIds;
-  for (const auto& set : sets)
+  for (const auto& set : sets) {
     pulledIds.insert(requireText(set, "id"));
+    pulled.push_back(exerciseSetValues(set, exerciseId, now));
+  }
+  std::vector<std::string> gone;
   for (const auto& row : local) {
     const std::string id = row[t.id];
     if (!pulledIds.contains(id))
-      co_await db::deleteRows(database, t, db::eq(t.id, id));
+      gone.push_back(id);
   }
-  for (const auto& set : sets) {
-    std::string reps = optionalText(set, "reps").value_or("");
-    if (!set.contains("reps") || set["reps"].is_null()) {
-      reps = optionalText(set, "target_reps").value_or("");
+  if (!gone.empty()) {
+    db::Condition goneAndUntouched = db::allOf({db::inList(t.id, gone), setUntouched()});
+    co_await db::deleteRows(database, t, std::move(goneAndUntouched));
+  }
+  co_await db::insertRows(database, t, std::move(pulled), exerciseSetConflict());
+}
+
+async::Task<bool> mergeRoutineTrees(db::Database& database,
+                                    const std::vector<nlohmann::json>& routines, async::TimeMs now,
+                                    const RefusedPushes& refused) {
+  std::vector<std::string> routineIds, dayIds, exerciseIds;
+  try {
+    for (const auto& routine : routines) {
+      routineIds.push_back(requireText(routine, "id"));
+      for (const auto& day : childList(routine, "routine_days")) {
+        dayIds.push_back(requireText(day, "id"));
+        for (const auto& exercise : childList(day, "exercises"))
+          exerciseIds.push_back(requireText(exercise, "id"));
+      }
     }
-    auto values =
-        assignments(t.id(requireText(set, "id")), t.exerciseId(exerciseId),
-                    t.setNumber(requireInteger(set, "set_number")), t.reps(reps),
-                    t.weight(optionalText(set, "target_weight")),
-                    t.targetRpe(optionalInteger(set, "target_rpe")),
-                    t.restSeconds(optionalInteger(set, "rest_seconds")),
-                    t.setType(normalizedSetType(optionalText(set, "set_type"))),
-                    t.notes(optionalText(set, "notes")), t.syncedAt(now), t.pendingSync(false));
-    const auto conflict = OnConflict::updateColumns(
-        columnNames(t.id), columnNames(t.exerciseId, t.setNumber, t.reps, t.weight, t.targetRpe,
-                                       t.restSeconds, t.setType, t.notes, t.syncedAt));
-    co_await db::insertRow(database, t, std::move(values), conflict);
+  } catch (const MalformedRow&) {
+    co_return false;
   }
+
+  // What the walk below must leave alone, read up front.
+  const std::set<std::string> deletedRoutines =
+      co_await idsMatching(database, db::routines(), "id", "deleted_at IS NOT NULL", routineIds);
+  const std::set<std::string> deletedDays =
+      co_await idsMatching(database, db::routineDays(), "id", "deleted_at IS NOT NULL", dayIds);
+  const std::set<std::string> deletedExercises =
+      co_await idsMatching(database, db::exercises(), "id", "deleted_at IS NOT NULL", exerciseIds);
+  const std::set<std::string> exercisesWithLocalSetWork =
+      co_await idsMatching(database, db::exerciseSets(), "exercise_id",
+                           "pending_sync = 1 OR deleted_at IS NOT NULL", exerciseIds);
+  std::map<std::string, std::vector<std::string>> localSets;
+  for (std::size_t start = 0; start < exerciseIds.size(); start += 500) {
+    const std::size_t end = std::min(exerciseIds.size(), start + 500);
+    const std::vector<std::string> chunk(exerciseIds.begin() + static_cast<std::ptrdiff_t>(start),
+                                         exerciseIds.begin() + static_cast<std::ptrdiff_t>(end));
+    const auto& t = db::exerciseSets();
+    const auto rows = co_await db::selectRows(database, t, db::inList(t.exerciseId, chunk));
+    for (const auto& row : rows)
+      localSets[row[t.exerciseId]].push_back(row[t.id]);
+  }
+
+  std::vector<std::vector<db::Assignment>> routineRows, dayRows, exerciseRows, setRows;
+  std::vector<std::string> setsGone;
+  try {
+    for (const auto& routine : routines) {
+      if (deletedRoutines.contains(requireText(routine, "id")))
+        continue;
+      routineRows.push_back(routineValues(routine, now));
+      for (const auto& day : childList(routine, "routine_days")) {
+        if (deletedDays.contains(requireText(day, "id")))
+          continue;
+        dayRows.push_back(routineDayValues(day, now));
+        for (const auto& exercise : childList(day, "exercises")) {
+          const std::string exerciseId = requireText(exercise, "id");
+          if (deletedExercises.contains(exerciseId))
+            continue;
+          exerciseRows.push_back(exerciseValues(exercise, now));
+          const auto sets = exercise.find("exercise_sets");
+          if (sets == exercise.end() || !sets->is_array() ||
+              exercisesWithLocalSetWork.contains(exerciseId)) {
+            continue;
+          }
+          std::set<std::string> pulledIds;
+          for (const auto& set : *sets) {
+            pulledIds.insert(requireText(set, "id"));
+            setRows.push_back(exerciseSetValues(set, exerciseId, now));
+          }
+          for (const auto& id : localSets[exerciseId]) {
+            if (!pulledIds.contains(id))
+              setsGone.push_back(id);
+          }
+        }
+      }
+    }
+  } catch (const MalformedRow&) {
+    co_return false;
+  }
+
+  try {
+    co_await insertInChunks(database, db::routines(), std::move(routineRows),
+                            routineConflict(refused));
+    co_await insertInChunks(database, db::routineDays(), std::move(dayRows),
+                            routineDayConflict(refused));
+    co_await insertInChunks(database, db::exercises(), std::move(exerciseRows),
+                            exerciseConflict(refused));
+    const auto& t = db::exerciseSets();
+    for (std::size_t start = 0; start < setsGone.size(); start += 500) {
+      const std::size_t end = std::min(setsGone.size(), start + 500);
+      const std::vector<std::string> chunk(setsGone.begin() + static_cast<std::ptrdiff_t>(start),
+                                           setsGone.begin() + static_cast<std::ptrdiff_t>(end));
+      db::Condition goneAndUntouched = db::allOf({db::inList(t.id, chunk), setUntouched()});
+      co_await db::deleteRows(database, t, std::move(goneAndUntouched));
+    }
+    co_await insertInChunks(database, t, std::move(setRows), exerciseSetConflict());
+  } catch (...) {
+    co_return false;
+  }
+  co_return true;
 }
 
 async::Task<void> mergeExerciseLog(db::Database& database, nlohmann::json row, async::TimeMs now) {
-  const auto& t = db::exerciseLogs();
-  auto values = assignments(
-      t.id(requireText(row, "id")), t.exerciseId(optionalText(row, "exercise_id")),
-      t.exerciseNameSnapshot(optionalText(row, "exercise_name_snapshot")),
-      t.clientId(requireText(row, "client_id")), t.completedAt(requireTime(row, "logged_at")),
-      t.difficultyLevel(requireText(row, "difficulty_level")),
-      t.actualSets(optionalInteger(row, "sets_completed")),
-      t.actualReps(optionalText(row, "reps_completed")),
-      t.actualWeight(optionalText(row, "weight_used")), t.notes(optionalText(row, "notes")),
-      t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
-      columnNames(t.id), columnNames(t.exerciseNameSnapshot, t.difficultyLevel, t.actualSets,
-                                     t.actualReps, t.actualWeight, t.notes, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+  co_await db::insertRow(database, db::exerciseLogs(), exerciseLogValues(row, now),
+                         exerciseLogConflict());
 }
 
 async::Task<void> mergeSetLog(db::Database& database, nlohmann::json row, async::TimeMs now) {
-  const auto& t = db::exerciseSetLogs();
-  auto values = assignments(
-      t.id(requireText(row, "id")), t.exerciseId(optionalText(row, "exercise_id")),
-      t.clientId(requireText(row, "client_id")),
-      t.exerciseLogId(optionalText(row, "exercise_log_id")),
-      t.setNumber(requireInteger(row, "set_number")),
-      t.actualReps(requireInteger(row, "actual_reps")),
-      t.actualWeight(optionalText(row, "actual_weight")),
-      t.actualRpe(optionalInteger(row, "actual_rpe")), t.notes(optionalText(row, "notes")),
-      t.loggedAt(requireTime(row, "logged_at")), t.serverCreatedAt(optionalTime(row, "created_at")),
-      t.syncedAt(now), t.pendingSync(false));
-  const auto conflict = OnConflict::updateColumns(
-      columnNames(t.id),
-      columnNames(t.exerciseId, t.clientId, t.exerciseLogId, t.setNumber, t.actualReps,
-                  t.actualWeight, t.actualRpe, t.notes, t.loggedAt, t.serverCreatedAt, t.syncedAt));
-  co_await db::insertRow(database, t, std::move(values), conflict);
+  co_await db::insertRow(database, db::exerciseSetLogs(), setLogValues(row, now), setLogConflict());
 }
 
 }  // namespace kovra::sync_service

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "src/lib/db/mirror_test_fixture.h"
 #include "src/lib/syncService/server_rows.h"
 
@@ -20,13 +22,15 @@ TEST_F(MergeTest, ARelationshipPulledUnderAnotherIdTakesTheServerId) {
   exec(
       "INSERT INTO professional_clients (id, professional_id, client_id, invited_at, "
       "pending_sync) VALUES ('local-id', 't', 'c', 100, 1)");
+  // Its push was refused: the server holds the pair under its own id.
+  const RefusedPushes refused = {{"professional_clients", {"local-id"}}};
   run(mergeRelationship(db_,
                         json{{"id", "server-id"},
                              {"professional_id", "t"},
                              {"client_id", "c"},
                              {"status", "active"},
                              {"invited_at", "2024-01-01T00:00:00Z"}},
-                        now()));
+                        now(), refused));
   const auto stored = rows("SELECT id, invited_at, status, pending_sync FROM professional_clients");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(0)), "server-id");
@@ -41,7 +45,7 @@ TEST_F(MergeTest, ARelationshipPulledUnderAnotherIdTakesTheServerId) {
                              {"client_id", "c"},
                              {"service_type", "nutrition"},
                              {"invited_at", "2024-01-01T00:00:00Z"}},
-                        now()));
+                        now(), refused));
   EXPECT_EQ(count("SELECT COUNT(*) FROM professional_clients"), 2);
 }
 
@@ -49,6 +53,7 @@ TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
   exec(
       "INSERT INTO profiles (id, email, full_name, role, created_at, pending_sync) VALUES "
       "('u', 'a@b.c', 'Local Name', 'trainer', 1, 1)");
+  const RefusedPushes refused = {{"profiles", {"u"}}};
   run(mergeProfile(db_,
                    json{{"id", "u"},
                         {"email", "a@b.c"},
@@ -57,7 +62,7 @@ TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
                         {"language", "it"},
                         {"created_at", "2024-01-01T00:00:00Z"},
                         {"updated_at", "2024-02-01T10:00:00.123456+00:00"}},
-                   now()));
+                   now(), refused));
   const auto stored =
       rows("SELECT full_name, role, language, updated_at, pending_sync FROM profiles");
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(0)), "Server Name");
@@ -65,6 +70,29 @@ TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(2)), "it");
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(3)), "2024-02-01T10:00:00.123456+00:00");
   EXPECT_EQ(db::fromSql<std::int64_t>(stored[0].at(4)), 1);
+}
+
+TEST_F(MergeTest, APendingEditWhosePushWasNotRefusedKeepsItsLocalValues) {
+  // Saved after the push read the table, or set aside earlier as a dead letter.
+  exec(
+      "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) VALUES "
+      "('edited', 't', 'Local', 1, 1, 1), ('dead', 't', 'Local', 1, 1, 1), "
+      "('clean', 't', 'Local', 1, 1, 0)");
+  exec(
+      "INSERT INTO sync_dead_letters (table_name, row_id, attempts, dead_at) VALUES "
+      "('routines', 'dead', 10, 5)");
+  const RefusedPushes nothingRefused;
+  for (const char* id : {"edited", "dead", "clean"}) {
+    run(mergeRoutine(db_,
+                     json{{"id", id},
+                          {"trainer_id", "t"},
+                          {"name", "Server"},
+                          {"created_at", "2024-01-01T00:00:00Z"},
+                          {"updated_at", "2024-01-02T00:00:00Z"}},
+                     now(), nothingRefused));
+  }
+  EXPECT_EQ(column("SELECT id || ':' || name || ':' || pending_sync FROM routines ORDER BY id"),
+            (std::vector<std::string>{"clean:Server:0", "dead:Server:1", "edited:Local:1"}));
 }
 
 TEST_F(MergeTest, PulledSetListsReplaceLocalSetsUnlessOneCarriesLocalWork) {
@@ -93,6 +121,121 @@ TEST_F(MergeTest, PulledSetListsReplaceLocalSetsUnlessOneCarriesLocalWork) {
   exec("UPDATE exercise_sets SET deleted_at = NULL");
   run(mergeExerciseSets(db_, "e", json::array(), now()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_sets"), 0);
+}
+
+// Saves one local edit right after the data layer's first read, as a trainer
+// editing while a pull is under way would.
+class EditAfterFirstRead final : public native::sql::SqlApi {
+ public:
+  EditAfterFirstRead(native::sql::SqlApi& inner, std::string edit)
+      : inner_(inner), edit_(std::move(edit)) {}
+
+  async::Task<std::string> load(std::string db) override { return inner_.load(std::move(db)); }
+  async::Task<native::sql::ExecuteResult> execute(std::string db, std::string query,
+                                                  native::sql::SqlValues values) override {
+    return inner_.execute(std::move(db), std::move(query), std::move(values));
+  }
+  async::Task<native::sql::SqlRows> select(std::string db, std::string query,
+                                           native::sql::SqlValues values) override {
+    auto rows = co_await inner_.select(db, std::move(query), std::move(values));
+    if (!edit_.empty()) {
+      const std::string edit = std::exchange(edit_, "");
+      co_await inner_.execute(db, edit, {});
+    }
+    co_return rows;
+  }
+  async::Task<bool> close(std::optional<std::string> db) override {
+    return inner_.close(std::move(db));
+  }
+
+ private:
+  native::sql::SqlApi& inner_;
+  std::string edit_;
+};
+
+TEST_F(MergeTest, ASetEditedBetweenTheMergesReadAndItsWritesIsNeitherOverwrittenNorDeleted) {
+  struct Case {
+    std::string edit;
+    std::vector<std::string> expected;  // id:reps:pending:deleted of every stored set
+  };
+  const std::vector<Case> cases = {
+      {"UPDATE exercise_sets SET reps = '99', pending_sync = 1 WHERE id = 'b'",
+       {"a:12:0:0", "b:99:1:0"}},
+      {"UPDATE exercise_sets SET reps = '77', pending_sync = 1 WHERE id = 'a'", {"a:77:1:0"}},
+      {"UPDATE exercise_sets SET deleted_at = 5, pending_sync = 1 WHERE id = 'b'",
+       {"a:12:0:0", "b:5:1:1"}},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM exercise_sets");
+    exec(
+        "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, synced_at) VALUES "
+        "('a', 'e', 1, '5', 1), ('b', 'e', 2, '5', 1)");
+    EditAfterFirstRead sql(service_, c.edit);
+    db::Database database(sql);
+    const json pulled = json::array({{{"id", "a"}, {"set_number", 1}, {"reps", "12"}}});
+    run(mergeExerciseSets(database, "e", pulled, now()));
+    EXPECT_EQ(column("SELECT id || ':' || CASE WHEN deleted_at IS NULL THEN reps ELSE deleted_at "
+                     "END || ':' || pending_sync || ':' || (deleted_at IS NOT NULL) FROM "
+                     "exercise_sets ORDER BY id"),
+              c.expected)
+        << c.edit;
+  }
+}
+
+TEST_F(MergeTest, RoutineTreesMergeLevelByLevelLeavingLocalWorkAlone) {
+  exec(
+      "INSERT INTO routine_days (id, routine_id, day_name, \"order\", deleted_at, pending_sync) "
+      "VALUES ('d2', 'r', 'Local day', 1, 5, 1)");
+  exec(
+      "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, synced_at, pending_sync) "
+      "VALUES ('old', 'e1', 1, '5', 1, 0), ('mine', 'e2', 1, '5', NULL, 1)");
+  const auto exercise = [](const std::string& id, const std::string& day, json sets) {
+    return json{{"id", id},
+                {"routine_day_id", day},
+                {"name", "Squat " + id},
+                {"sets", 3},
+                {"reps", "5"},
+                {"order", 0},
+                {"exercise_sets", std::move(sets)}};
+  };
+  const json set1 = {{"id", "s1"}, {"set_number", 1}, {"reps", "12"}};
+  const json set2 = {{"id", "s2"}, {"set_number", 1}, {"reps", "12"}};
+  const std::vector<json> trees = {json{
+      {"id", "r"},
+      {"trainer_id", "t"},
+      {"name", "Server routine"},
+      {"created_at", "2024-01-01T00:00:00Z"},
+      {"updated_at", "2024-01-02T00:00:00Z"},
+      {"routine_days",
+       json::array({json{{"id", "d1"},
+                         {"routine_id", "r"},
+                         {"day_name", "day-0"},
+                         {"order", 0},
+                         {"exercises", json::array({exercise("e1", "d1", json::array({set1})),
+                                                    exercise("e2", "d1", json::array({set2}))})}},
+                    json{{"id", "d2"},
+                         {"routine_id", "r"},
+                         {"day_name", "Server day"},
+                         {"order", 1},
+                         {"exercises", json::array({exercise("e3", "d2", json::array())})}}})}}};
+  const std::size_t before = sql_.statements.size();
+  EXPECT_TRUE(run(mergeRoutineTrees(db_, trees, now(), RefusedPushes{})));
+  EXPECT_LE(sql_.statements.size() - before, 12u);
+  EXPECT_EQ(column("SELECT id || ':' || name FROM routines"),
+            std::vector<std::string>{"r:Server routine"});
+  EXPECT_EQ(column("SELECT id || ':' || day_name FROM routine_days ORDER BY id"),
+            (std::vector<std::string>{"d1:day-0", "d2:Local day"}));
+  EXPECT_EQ(column("SELECT id FROM exercises ORDER BY id"), (std::vector<std::string>{"e1", "e2"}));
+  EXPECT_EQ(column("SELECT id || ':' || exercise_id FROM exercise_sets ORDER BY id"),
+            (std::vector<std::string>{"mine:e2", "s1:e1"}));
+
+  // A malformed tree writes nothing and leaves the tree-by-tree merge to report it.
+  exec("DELETE FROM routines");
+  json broken = trees[0];
+  broken["routine_days"][0].erase("day_name");
+  const std::vector<json> brokenTrees = {broken};
+  EXPECT_FALSE(run(mergeRoutineTrees(db_, brokenTrees, now(), RefusedPushes{})));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines"), 0);
 }
 
 TEST_F(MergeTest, LogsArriveWithTheirServerNamesAndWholeSeconds) {
@@ -140,6 +283,65 @@ TEST_F(MergeTest, RowsMissingWhatTheMirrorNeedsAreRefusedAndWriteNothing) {
     EXPECT_THROW(run(mergeExerciseLog(db_, row, now())), MalformedRow) << row.dump();
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_logs"), 0);
+}
+
+json setLogRow(const std::string& id, const std::string& client = "c1") {
+  return json{{"id", id},
+              {"client_id", client},
+              {"set_number", 1},
+              {"actual_reps", 8},
+              {"logged_at", "2024-03-01T10:00:00.500Z"},
+              {"created_at", "2024-03-01T10:00:01Z"}};
+}
+
+TEST_F(MergeTest, ABatchWithAFailingRowKeepsTheRowsBeforeItAndStopsOrGoesOnAsAsked) {
+  // The database refuses one well-formed row.
+  exec(
+      "CREATE TRIGGER refuse_bad BEFORE INSERT ON exercise_set_logs WHEN NEW.id = 'bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  json malformed = setLogRow("no-client");
+  malformed.erase("client_id");
+  const std::vector<json> page = {setLogRow("a"), malformed, setLogRow("b"), setLogRow("bad"),
+                                  setLogRow("c")};
+  struct Case {
+    AfterAFailedRow afterAFailedRow;
+    std::vector<std::size_t> applied;
+    std::int64_t stored;
+  };
+  for (const auto& c :
+       {Case{AfterAFailedRow::Stop, {0, 2}, 2}, Case{AfterAFailedRow::Continue, {0, 2, 4}, 3}}) {
+    exec("DELETE FROM exercise_set_logs");
+    const MergedRows merged = run(mergeSetLogs(db_, page, now(), c.afterAFailedRow));
+    EXPECT_EQ(merged.applied, c.applied);
+    ASSERT_EQ(merged.malformed.size(), 1u);
+    EXPECT_EQ(merged.malformed[0].first, 1u);
+    ASSERT_EQ(merged.failed.size(), 1u);
+    EXPECT_EQ(merged.failed[0].first, 3u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), c.stored);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id IN ('bad', 'no-client')"), 0);
+  }
+}
+
+TEST_F(MergeTest, APageMergesInOneGoWithHostileTextStoredAsIs) {
+  const std::string hostile = "x'); DROP TABLE exercise_set_logs; --";
+  std::vector<json> page;
+  for (int i = 0; i < 2500; ++i)
+    page.push_back(setLogRow("row-" + std::to_string(i)));
+  page.push_back(setLogRow(hostile, hostile));
+  const MergedRows merged = run(mergeSetLogs(db_, page, now(), AfterAFailedRow::Stop));
+  EXPECT_EQ(merged.applied.size(), page.size());
+  EXPECT_TRUE(merged.failed.empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2501);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ? AND client_id = ?",
+                  {hostile, hostile}),
+            1);
+  // Times are whole seconds, as the one-row merge writes them.
+  EXPECT_EQ(count("SELECT logged_at FROM exercise_set_logs WHERE id = 'row-0'"), 1709287200);
+
+  // Merging the page again updates in place.
+  const MergedRows again = run(mergeSetLogs(db_, page, now(), AfterAFailedRow::Stop));
+  EXPECT_EQ(again.applied.size(), page.size());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2501);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "backend/api/profiles_api.h"
 #include "backend/api/sync_api.h"
 #include "src/lib/db/query.h"
+#include "src/lib/db/set_log_watermark.h"
 #include "src/lib/db/tables.h"
 #include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_merges.h"
@@ -75,6 +76,58 @@ async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids,
   co_return result;
 }
 
+// As fetchChunked, but each page goes to `sink` while the next one is fetched,
+// and no rows are kept. A sink that stops ends the whole list, incomplete and
+// without a fetch error (the sink has logged its own). With `allOrNothing` the
+// first incomplete chunk ends the list too: its rows would not be kept anyway.
+async::Task<ChunkedFetch> streamChunked(const std::vector<std::string>& ids, ChunkPageFetcher fetch,
+                                        sync::PageSink sink, bool allOrNothing) {
+  ChunkedFetch result;
+  for (auto& chunk : sync::chunkIds(ids)) {
+    sync::PageFetcher pages = [fetch, chunk](std::optional<std::string> afterId,
+                                             std::int64_t size) {
+      return pageOf(fetch, chunk, std::move(afterId), size);
+    };
+    const auto paged = co_await sync::streamAllPages(std::move(pages), sink);
+    if (paged.complete)
+      continue;
+    result.complete = false;
+    if (paged.incompleteReason == "stopped")
+      break;
+    if (!result.error) {
+      result.error = paged.error.value_or(
+          backend::errorWithMessage("incomplete: " + paged.incompleteReason.value_or("unknown")));
+    }
+    if (allOrNothing)
+      break;
+  }
+  co_return result;
+}
+
+void logRowFailures(const std::string& prefix, const MergedRows& merged) {
+  for (const auto& [index, failure] : merged.malformed)
+    logFailure(prefix, failure);
+  for (const auto& [index, failure] : merged.failed)
+    logFailure(prefix, failure);
+}
+
+// The rows that belong to one of `clients`; any other is skipped with a log line.
+std::vector<json> ofClients(const std::vector<json>& rows, const std::vector<std::string>& clients,
+                            const std::string& kind) {
+  const std::set<std::string> wanted(clients.begin(), clients.end());
+  std::vector<json> kept;
+  kept.reserve(rows.size());
+  for (const auto& row : rows) {
+    const auto clientId = optionalText(row, "client_id");
+    if (clientId && !wanted.contains(*clientId)) {
+      log::warn("[sync] skipped an " + kind + " row of another client");
+      continue;
+    }
+    kept.push_back(row);
+  }
+  return kept;
+}
+
 std::set<std::string> idsOf(const std::vector<json>& rows) {
   std::set<std::string> ids;
   for (const auto& row : rows) {
@@ -93,15 +146,30 @@ std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) co
   return found->second;
 }
 
+void MirrorPull::MergeMeasure::add(std::size_t rowCount,
+                                   std::chrono::steady_clock::time_point started) {
+  rows += static_cast<std::int64_t>(rowCount);
+  milliseconds +=
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
 async::Task<void> MirrorPull::run(std::string userId) {
+  merged_ = {};
+  const auto started = std::chrono::steady_clock::now();
+  co_await pullAll(std::move(userId));
+  pullMilliseconds_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+async::Task<void> MirrorPull::pullAll(std::string userId) {
   // 1. Own profile.
-  const auto own = co_await backend::fetchProfileIfAny(client_, userId);
+  const auto own = co_await backend::fetchProfileIfAny(client(), userId);
   if (!own.ok()) {
     log::error("[sync] pull own profile failed: " + describe(*own.error));
   } else if (own.data->is_object()) {
     std::exception_ptr failure;
     try {
-      co_await mergeProfile(database_, *own.data, async::now());
+      co_await mergeProfile(database(), *own.data, async::now(), *refused_);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -109,47 +177,46 @@ async::Task<void> MirrorPull::run(std::string userId) {
       logFailure("[sync] upsert profile failed:", failure);
   }
 
+  if (!window_->isOpen())
+    co_return;
   // 2. Relationships, and the client list from them.
   const std::vector<std::string> clients = co_await pullRelationships(userId);
 
   // 3. Clients' profiles.
+  if (!window_->isOpen())
+    co_return;
   if (!clients.empty()) {
-    const auto profiles = co_await backend::fetchProfilesByIds(client_, clients);
+    const auto profiles = co_await backend::fetchProfilesByIds(client(), clients);
     if (!profiles.ok()) {
       log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
     } else if (profiles.data->is_array()) {
-      for (const auto& row : *profiles.data) {
-        std::exception_ptr failure;
-        try {
-          co_await mergeProfile(database_, row, async::now());
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (failure)
-          logFailure("[sync] upsert profile failed:", failure);
-      }
+      const std::vector<json> rows(profiles.data->begin(), profiles.data->end());
+      const auto mergeStarted = std::chrono::steady_clock::now();
+      const MergedRows merged = co_await mergeProfiles(database(), rows, async::now(), *refused_);
+      merged_.add(merged.applied.size(), mergeStarted);
+      logRowFailures("[sync] upsert profile failed:", merged);
     }
   }
 
+  if (!window_->isOpen())
+    co_return;
   // 4. Routine trees.
   co_await pullRoutines(userId);
 
+  if (!window_->isOpen())
+    co_return;
   // 5. Exercise logs, then the set logs whatever happened to them.
   if (!clients.empty()) {
-    const auto logs = co_await backend::fetchExerciseLogs(client_, clients);
+    const auto logs = co_await backend::fetchExerciseLogs(client(), clients);
     if (!logs.ok()) {
       log::error("[sync] pull exercise_logs failed: " + describe(*logs.error));
     } else if (logs.data->is_array()) {
-      for (const auto& row : *logs.data) {
-        std::exception_ptr failure;
-        try {
-          co_await mergeExerciseLog(database_, row, async::now());
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (failure)
-          logFailure("[sync] upsert exercise_log failed:", failure);
-      }
+      const std::vector<json> rows = ofClients(
+          std::vector<json>(logs.data->begin(), logs.data->end()), clients, "exercise_log");
+      const auto mergeStarted = std::chrono::steady_clock::now();
+      const MergedRows merged = co_await mergeExerciseLogs(database(), rows, async::now());
+      merged_.add(merged.applied.size(), mergeStarted);
+      logRowFailures("[sync] upsert exercise_log failed:", merged);
     }
     co_await pullSetLogs(userId, clients);
   }
@@ -157,63 +224,73 @@ async::Task<void> MirrorPull::run(std::string userId) {
 
 async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string userId) {
   std::vector<std::string> clients;
-  const auto relationships = co_await backend::fetchRelationships(client_, userId);
+  const auto relationships = co_await backend::fetchRelationships(client(), userId);
   if (!relationships.ok()) {
     log::error("[sync] pull professional_clients failed: " + describe(*relationships.error));
     co_return clients;
   }
   if (!relationships.data->is_array())
     co_return clients;
+  std::vector<json> own;
   for (const auto& row : *relationships.data) {
     // Only this trainer's own relationships belong in the mirror.
     if (optionalText(row, "professional_id") != userId) {
       log::warn("[sync] skipped a professional_clients row of another professional");
       continue;
     }
-    std::exception_ptr failure;
-    try {
-      co_await mergeRelationship(database_, row, async::now());
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      logFailure("[sync] upsert professional_client failed:", failure);
+    own.push_back(row);
     if (auto clientId = optionalText(row, "client_id");
         clientId && std::find(clients.begin(), clients.end(), *clientId) == clients.end()) {
       clients.push_back(*clientId);
     }
   }
+  const auto mergeStarted = std::chrono::steady_clock::now();
+  const MergedRows merged = co_await mergeRelationships(database(), own, async::now(), *refused_);
+  merged_.add(merged.applied.size(), mergeStarted);
+  logRowFailures("[sync] upsert professional_client failed:", merged);
   co_return clients;
 }
 
 async::Task<void> MirrorPull::pullRoutines(std::string userId) {
-  const auto routines = co_await backend::fetchRoutineTrees(client_, userId);
+  const auto routines = co_await backend::fetchRoutineTrees(client(), userId);
   if (!routines.ok()) {
     log::error("[sync] pull routines failed: " + describe(*routines.error));
     co_return;
   }
   if (!routines.data->is_array())
     co_return;
+  std::vector<json> own;
   for (const auto& routine : *routines.data) {
     if (optionalText(routine, "trainer_id") != userId) {
       log::warn("[sync] skipped a routine of another trainer");
       continue;
     }
-    std::exception_ptr failure;
-    try {
-      co_await mergeRoutineTree(routine, async::now());
-    } catch (...) {
-      failure = std::current_exception();
+    own.push_back(routine);
+  }
+  bool merged = false;
+  try {
+    merged = co_await mergeRoutineTrees(database(), own, async::now(), *refused_);
+  } catch (...) {
+    merged = false;
+  }
+  if (!merged) {
+    for (const auto& routine : own) {
+      std::exception_ptr failure;
+      try {
+        co_await mergeRoutineTree(routine, async::now());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure)
+        logFailure("[sync] upsert routine failed:", failure);
     }
-    if (failure)
-      logFailure("[sync] upsert routine failed:", failure);
   }
 }
 
 async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) {
   const auto tombstoned = [this](const db::TableObject& table,
                                  const std::string& id) -> async::Task<bool> {
-    const auto rows = co_await database_.select(
+    const auto rows = co_await database().select(
         "SELECT deleted_at FROM " + std::string(table.name()) + " WHERE id = ?", id);
     co_return !rows.empty() && !native::sql::isNull(rows[0].at(0));
   };
@@ -221,7 +298,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   const std::string routineId = requireText(routine, "id");
   if (co_await tombstoned(db::routines(), routineId))
     co_return;
-  co_await mergeRoutine(database_, routine, now);
+  co_await mergeRoutine(database(), routine, now, *refused_);
 
   const auto days = routine.find("routine_days");
   if (days == routine.end() || !days->is_array())
@@ -229,7 +306,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   for (const auto& day : *days) {
     if (co_await tombstoned(db::routineDays(), requireText(day, "id")))
       continue;
-    co_await mergeRoutineDay(database_, day, now);
+    co_await mergeRoutineDay(database(), day, now, *refused_);
     const auto exercises = day.find("exercises");
     if (exercises == day.end() || !exercises->is_array())
       continue;
@@ -237,10 +314,10 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
       const std::string exerciseId = requireText(exercise, "id");
       if (co_await tombstoned(db::exercises(), exerciseId))
         continue;
-      co_await mergeExercise(database_, exercise, now);
+      co_await mergeExercise(database(), exercise, now, *refused_);
       const auto sets = exercise.find("exercise_sets");
       if (sets != exercise.end() && sets->is_array()) {
-        co_await mergeExerciseSets(database_, exerciseId, *sets, now);
+        co_await mergeExerciseSets(database(), exerciseId, *sets, now);
       }
     }
   }
@@ -249,17 +326,17 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
 async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::string> clients) {
   const auto& t = db::exerciseSetLogs();
 
-  // 1. Watermark: remembered for the user, else rebuilt from the mirror.
+  // 1. Watermark: remembered for the user, else the one stored by the last
+  // complete pull. Never the newest row in the mirror: a pull cut short may
+  // have written newer rows while older ones are still missing.
   std::optional<async::TimeMs> watermark = this->watermark(userId);
-  if (!watermark) {
-    const auto rows = co_await database_.select(
-        "SELECT MAX(server_created_at) FROM exercise_set_logs WHERE server_created_at IS NOT NULL");
-    if (!rows.empty() && !native::sql::isNull(rows[0].at(0))) {
-      watermark = db::fromEpochSeconds(db::fromSql<std::int64_t>(rows[0].at(0)));
-    }
-  }
-  // 2. Window start.
-  const async::TimeMs windowStart = async::now() - kSetLogWindow;
+  if (!watermark)
+    watermark = co_await db::readSetLogWatermark(database(), userId);
+  // 2. Window start, in whole seconds as the mirror keeps times: the server and
+  // the local side must see the same bound, or a row of the bound's own second
+  // counts as inside locally but is not returned by the server.
+  const async::TimeMs windowStart =
+      std::chrono::floor<std::chrono::seconds>(async::now() - kSetLogWindow);
 
   // 3. Known clients have at least one local set log.
   std::vector<std::string> known;
@@ -268,114 +345,126 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
     const db::Condition inChunk = db::inList(t.clientId, chunk);
     db::Statement withLogs{"SELECT DISTINCT client_id FROM exercise_set_logs WHERE " + inChunk.sql,
                            inChunk.params};
-    const auto rows = co_await database_.select(std::move(withLogs));
+    const auto rows = co_await database().select(std::move(withLogs));
     std::set<std::string> present;
     for (const auto& row : rows)
       present.insert(db::fromSql<std::string>(row.at(0)));
-    for (const auto& client : chunk)
-      (present.contains(client) ? known : fresh).push_back(client);
+    for (const auto& clientId : chunk)
+      (present.contains(clientId) ? known : fresh).push_back(clientId);
   }
 
   // 4. Fetch.
   std::optional<std::string> createdAfter;
   if (watermark)
     createdAfter = timefmt::formatIso8601(*watermark - kWatermarkOverlap);
-  backend::BackendClient& client = client_;
-  ChunkPageFetcher knownPages = [&client, createdAfter](std::vector<std::string> chunk,
-                                                        std::optional<std::string> afterId,
-                                                        std::int64_t size) {
+  std::shared_ptr<WindowLink> window = window_;
+  ChunkPageFetcher knownPages = [window, createdAfter](std::vector<std::string> chunk,
+                                                       std::optional<std::string> afterId,
+                                                       std::int64_t size) {
     return backend::fetchSetLogPage(
-        client,
+        window->client(),
         backend::SetLogPageRequest{std::move(chunk), createdAfter, std::move(afterId), size});
   };
-  ChunkPageFetcher freshPages = [&client](std::vector<std::string> chunk,
-                                          std::optional<std::string> afterId, std::int64_t size) {
+  ChunkPageFetcher freshPages = [window](std::vector<std::string> chunk,
+                                         std::optional<std::string> afterId, std::int64_t size) {
     return backend::fetchSetLogPage(
-        client,
+        window->client(),
         backend::SetLogPageRequest{std::move(chunk), std::nullopt, std::move(afterId), size});
   };
-  ChunkedFetch knownFetch;
-  if (!known.empty())
-    knownFetch = co_await fetchChunked(known, knownPages);
-  ChunkedFetch freshFetch;
-  if (!fresh.empty())
-    freshFetch = co_await fetchChunked(fresh, freshPages);
-
   // Applies rows in order until the first failing merge; malformed rows are skipped.
   std::optional<async::TimeMs> newest = watermark;
-  const auto apply = [this, &newest](const std::vector<json>& rows) -> async::Task<bool> {
-    const async::TimeMs now = async::now();
-    for (const auto& row : rows) {
-      std::exception_ptr failure;
-      bool malformed = false;
-      try {
-        co_await mergeSetLog(database_, row, now);
-      } catch (const MalformedRow&) {
-        malformed = true;
-        failure = std::current_exception();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (malformed) {
-        logFailure("[sync] skipped an exercise_set_log row:", failure);
-        continue;
-      }
-      if (failure) {
-        logFailure("[sync] upsert exercise_set_log failed:", failure);
-        co_return false;
-      }
-      if (auto created = optionalTime(row, "created_at");
+  const auto apply = [this, &newest, &clients](std::vector<json> rows) -> async::Task<bool> {
+    const std::vector<json> kept = ofClients(rows, clients, "exercise_set_log");
+    const auto mergeStarted = std::chrono::steady_clock::now();
+    const MergedRows merged =
+        co_await mergeSetLogs(database(), kept, async::now(), AfterAFailedRow::Stop);
+    merged_.add(merged.applied.size(), mergeStarted);
+    for (const auto& [index, failure] : merged.malformed)
+      logFailure("[sync] skipped an exercise_set_log row:", failure);
+    for (const std::size_t index : merged.applied) {
+      if (auto created = optionalTime(kept[index], "created_at");
           created && (!newest || *created > *newest)) {
         newest = created;
       }
     }
+    if (!merged.failed.empty()) {
+      logFailure("[sync] upsert exercise_set_log failed:", merged.failed.front().second);
+      co_return false;
+    }
     co_return true;
   };
 
-  // 5-6.
-  const bool knownApplied = co_await apply(knownFetch.rows);
-  bool allGood = knownFetch.complete && freshFetch.complete && knownApplied;
+  // 5. Known clients' rows are written page by page as they arrive, also when
+  // a later page fails; the first failing merge stops them.
+  bool knownApplied = true;
+  sync::PageSink knownSink = [&apply, &knownApplied](std::vector<json> rows) -> async::Task<bool> {
+    knownApplied = co_await apply(std::move(rows));
+    co_return knownApplied;
+  };
+  ChunkedFetch knownFetch;
+  if (!known.empty())
+    knownFetch = co_await streamChunked(known, knownPages, knownSink, false);
 
-  // 7. New clients' rows: all of them or none, so that they stay new until complete.
-  if (freshFetch.complete && !freshFetch.rows.empty()) {
-    if (!co_await apply(freshFetch.rows)) {
-      allGood = false;
-      const auto ids = idsOf(freshFetch.rows);
-      const std::vector<std::string> batch(ids.begin(), ids.end());
-      for (const auto& chunk : sync::chunkIds(batch)) {
-        co_await db::deleteRows(database_, t, db::inList(t.id, chunk));
-      }
+  // 7. New clients' rows: all of them or none, so that they stay new until a
+  // pull brings them complete. They are written as they arrive and taken out
+  // again if the fetch or a merge fails; before this pull these clients had
+  // no set log here, so removing what it wrote restores that.
+  std::vector<std::string> freshWritten;
+  bool freshApplied = true;
+  sync::PageSink freshSink = [&apply, &freshApplied,
+                              &freshWritten](std::vector<json> rows) -> async::Task<bool> {
+    for (const auto& row : rows) {
+      if (auto id = optionalText(row, "id"))
+        freshWritten.push_back(*id);
     }
+    freshApplied = co_await apply(std::move(rows));
+    co_return freshApplied;
+  };
+  ChunkedFetch freshFetch;
+  if (!fresh.empty())
+    freshFetch = co_await streamChunked(fresh, freshPages, freshSink, true);
+  if (!freshFetch.complete || !freshApplied) {
+    for (const auto& chunk : sync::chunkIds(freshWritten))
+      co_await db::deleteRows(database(), t, db::inList(t.id, chunk));
   }
 
-  // 8. Window check: rows deleted on the server within the window go locally too.
+  // 6.
+  const bool allGood = knownFetch.complete && freshFetch.complete && knownApplied && freshApplied;
+
+  // 8. Window check: rows deleted on the server within the window go locally
+  // too. New clients' rows were fetched in full just now (or not kept), so
+  // asking again for theirs could delete nothing.
   const std::string windowFrom = timefmt::formatIso8601(windowStart);
-  ChunkPageFetcher windowPages = [&client, windowFrom](std::vector<std::string> chunk,
-                                                       std::optional<std::string> afterId,
-                                                       std::int64_t size) {
-    return backend::fetchSetLogIdPage(client, std::move(chunk), windowFrom, std::move(afterId),
-                                      size);
+  ChunkPageFetcher windowPages = [window, windowFrom](std::vector<std::string> chunk,
+                                                      std::optional<std::string> afterId,
+                                                      std::int64_t size) {
+    return backend::fetchSetLogIdPage(window->client(), std::move(chunk), windowFrom,
+                                      std::move(afterId), size);
   };
-  const ChunkedFetch windowFetch = co_await fetchChunked(clients, windowPages);
-  if (windowFetch.complete) {
+  ChunkedFetch windowFetch;
+  if (!known.empty())
+    windowFetch = co_await fetchChunked(known, windowPages);
+  if (windowFetch.complete && !known.empty()) {
     const auto onServer = idsOf(windowFetch.rows);
-    for (const auto& chunk : sync::chunkIds(clients)) {
+    for (const auto& chunk : sync::chunkIds(known)) {
       db::Statement inWindow{"SELECT id FROM exercise_set_logs WHERE logged_at >= ? AND ", {}};
       inWindow.params.push_back(db::toEpochSeconds(windowStart));
       const db::Condition inChunk = db::inList(t.clientId, chunk);
       inWindow.sql += inChunk.sql;
       inWindow.params.insert(inWindow.params.end(), inChunk.params.begin(), inChunk.params.end());
-      const auto local = co_await database_.select(std::move(inWindow));
+      const auto local = co_await database().select(std::move(inWindow));
       for (const auto& row : local) {
         const std::string id = db::fromSql<std::string>(row.at(0));
         if (!onServer.contains(id))
-          co_await db::deleteRows(database_, t, db::eq(t.id, id));
+          co_await db::deleteRows(database(), t, db::eq(t.id, id));
       }
     }
   }
 
   // 9. The watermark moves only after a pull that missed nothing.
   const std::optional<async::TimeMs> next = allGood ? newest : watermark;
+  if (next && next != watermark)
+    co_await db::storeSetLogWatermark(database(), userId, *next);
   if (next)
     watermarks_[userId] = *next;
 

@@ -20,29 +20,33 @@ std::string deadLetterText(const sync::ErrorObject& error) {
   return json.dump();
 }
 
-sync::LocalStore localStoreFor(db::Database& database) {
-  db::Database* db = &database;
+sync::LocalStore localStoreFor(std::shared_ptr<WindowLink> window) {
   sync::LocalStore store;
-  store.getPendingSync = [db](std::string table) {
-    return db::getPendingSync(*db, std::move(table));
+  store.getPendingSync = [window](std::string table) {
+    return db::getPendingSync(window->database(), std::move(table));
   };
-  store.clearPendingSync = [db](std::string table, std::string id) {
-    return db::clearPendingSync(*db, std::move(table), std::move(id));
+  store.clearPendingSync = [window](std::string table, std::string id) {
+    return db::clearPendingSync(window->database(), std::move(table), std::move(id));
   };
-  store.hardDeleteRow = [db](std::string table, std::string id) {
-    return db::hardDeleteRow(*db, std::move(table), std::move(id));
+  // An edit saved while its row's upsert is in flight keeps the row pending.
+  store.clearPushedRows = [window](std::string table, std::vector<sync::SqlRow> rows) {
+    return db::clearPushedRows(window->database(), std::move(table), std::move(rows));
   };
-  store.markRowAttempt = [db](std::string table, std::string id) {
-    return db::markRowAttempt(*db, std::move(table), std::move(id));
+  store.hardDeleteRow = [window](std::string table, std::string id) {
+    return db::hardDeleteRow(window->database(), std::move(table), std::move(id));
   };
-  store.deadLetterRow = [db](std::string table, std::string id, sync::ErrorObject error) {
-    return db::deadLetterRow(*db, std::move(table), std::move(id), deadLetterText(error));
+  store.markRowAttempt = [window](std::string table, std::string id) {
+    return db::markRowAttempt(window->database(), std::move(table), std::move(id));
+  };
+  store.deadLetterRow = [window](std::string table, std::string id, sync::ErrorObject error) {
+    return db::deadLetterRow(window->database(), std::move(table), std::move(id),
+                             deadLetterText(error));
   };
   return store;
 }
 
 async::Task<std::optional<std::string>> BackendSyncAdapter::currentUserId() {
-  const auto user = co_await client_.auth().getUser();
+  const auto user = co_await window_->client().auth().getUser();
   if (!user.ok())
     co_return std::nullopt;
   co_return user.data->id;
@@ -50,18 +54,18 @@ async::Task<std::optional<std::string>> BackendSyncAdapter::currentUserId() {
 
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::upsert(
     std::string table, nlohmann::json records, std::string conflictTarget) {
-  co_return co_await backend::upsertRows(client_, std::move(table), std::move(records),
+  co_return co_await backend::upsertRows(window_->client(), std::move(table), std::move(records),
                                          std::move(conflictTarget));
 }
 
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::deleteById(std::string table,
                                                                              std::string id) {
-  co_return co_await backend::deleteRowById(client_, std::move(table), std::move(id));
+  co_return co_await backend::deleteRowById(window_->client(), std::move(table), std::move(id));
 }
 
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::rpc(std::string function,
                                                                       nlohmann::json args) {
-  const auto answer = co_await client_.rest().rpc(std::move(function), std::move(args));
+  const auto answer = co_await window_->client().rest().rpc(std::move(function), std::move(args));
   co_return answer.error;
 }
 

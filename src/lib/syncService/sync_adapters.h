@@ -3,19 +3,20 @@
 // What the generic engine needs from this application: the local store over
 // the mirror's bookkeeping, and the backend calls over the main client.
 
-#include "backend/backend_client.h"
-#include "src/lib/db/database.h"
+#include <memory>
+
+#include "src/lib/syncService/window_link.h"
 #include "sync-engine/sync_engine_config.h"
 
 namespace kovra::sync_service {
 
-// getPendingSync, clearPendingSync, hardDeleteRow, markRowAttempt and
-// deadLetterRow of the mirror; no re-read and no queued calls.
-sync::LocalStore localStoreFor(db::Database& database);
+// getPendingSync, clearPendingSync, clearPushedRows, hardDeleteRow,
+// markRowAttempt and deadLetterRow of the mirror; no queued calls.
+sync::LocalStore localStoreFor(std::shared_ptr<WindowLink> window);
 
 class BackendSyncAdapter final : public sync::SyncBackend {
  public:
-  explicit BackendSyncAdapter(backend::BackendClient& client) : client_(client) {}
+  explicit BackendSyncAdapter(std::shared_ptr<WindowLink> window) : window_(std::move(window)) {}
 
   async::Task<std::optional<std::string>> currentUserId() override;
   async::Task<std::optional<sync::ErrorObject>> upsert(std::string table, nlohmann::json records,
@@ -26,7 +27,7 @@ class BackendSyncAdapter final : public sync::SyncBackend {
                                                     nlohmann::json args) override;
 
  private:
-  backend::BackendClient& client_;
+  std::shared_ptr<WindowLink> window_;
 };
 
 // The text kept with a dead-lettered row: the error's message, else the error as JSON.

@@ -9,15 +9,17 @@
 #include "src/lib/syncService/push_tables.h"
 #include "src/lib/syncService/sync_adapters.h"
 #include "src/lib/syncService/window_connectivity.h"
+#include "src/lib/syncService/window_link.h"
 
 namespace kovra::sync_service {
 namespace {
 
-async::Task<void> retractFailures(db::Database& database, sync::SyncFailureList& failures,
+async::Task<void> retractFailures(std::shared_ptr<WindowLink> window,
+                                  std::shared_ptr<sync::SyncFailureList> failures,
                                   std::string table) {
   std::exception_ptr failure;
   try {
-    const auto rows = co_await db::getPendingSync(database, table);
+    const auto rows = co_await db::getPendingSync(window->database(), table);
     std::set<std::string> stillPending;
     for (const auto& row : rows) {
       const auto* id = row.find("id");
@@ -25,7 +27,7 @@ async::Task<void> retractFailures(db::Database& database, sync::SyncFailureList&
         stillPending.insert(std::get<std::string>(*id));
       }
     }
-    failures.retractSyncFailures(table, stillPending);
+    failures->retractSyncFailures(table, stillPending);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -37,17 +39,17 @@ async::Task<void> retractFailures(db::Database& database, sync::SyncFailureList&
 
 SyncService::SyncService(db::Database& database, backend::BackendClient& client,
                          backend::ConnectivitySource& connectivity, SyncTimings timings)
-    : database_(database),
-      backend_(std::make_unique<BackendSyncAdapter>(client)),
-      connectivity_(std::make_unique<WindowConnectivity>(connectivity)),
-      pull_(std::make_unique<MirrorPull>(database, client)) {
+    : window_(std::make_shared<WindowLink>(database, client, connectivity)),
+      failures_(std::make_shared<sync::SyncFailureList>()),
+      connectivity_(std::make_shared<WindowConnectivity>(window_)),
+      refused_(std::make_shared<RefusedPushes>()),
+      pull_(std::make_shared<MirrorPull>(window_, refused_)) {
   sync::SyncEngineConfig config;
-  config.supabase = backend_.get();
-  config.connectivity = connectivity_.get();
-  config.localStore = localStoreFor(database);
+  config.supabase = std::make_shared<BackendSyncAdapter>(window_);
+  config.connectivity = connectivity_;
+  config.localStore = localStoreFor(window_);
   config.pushTables = pushTables();
-  MirrorPull* pull = pull_.get();
-  config.pull = [pull](std::string userId) { return pull->run(std::move(userId)); };
+  config.pull = [pull = pull_](std::string userId) { return pull->run(std::move(userId)); };
   config.label = "vantelo-desktop-sync";
   config.intervalMs = timings.intervalMs;
   config.userFetchTimeoutMs = timings.userFetchTimeoutMs;
@@ -57,18 +59,29 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
   config.logger.warn = [](const std::string& line) { log::warn(line); };
   config.logger.error = [](const std::string& line) { log::error(line); };
 
-  sync::SyncFailureList* failures = &failures_;
-  db::Database* db = &database_;
-  config.hooks.onPushError = [failures](const std::string& table, const sync::SqlRow& row,
-                                        const sync::ErrorObject& error) {
+  std::shared_ptr<sync::SyncFailureList> failures = failures_;
+  std::shared_ptr<WindowLink> window = window_;
+  std::shared_ptr<RefusedPushes> refused = refused_;
+  const auto noteRefused = [refused](const std::string& table, const sync::SqlRow& row) {
+    const auto* id = row.find("id");
+    if (id && std::holds_alternative<std::string>(*id))
+      (*refused)[table].push_back(std::get<std::string>(*id));
+  };
+  config.hooks.onSyncStart = [refused] { refused->clear(); };
+  config.hooks.onPushError = [failures, noteRefused](const std::string& table,
+                                                     const sync::SqlRow& row,
+                                                     const sync::ErrorObject& error) {
     log::error("[sync] push rejected on " + table + ": " + error.message.value_or(""));
+    noteRefused(table, row);
     failures->recordSyncFailure(table, row, error);
   };
-  config.hooks.onPushed = [failures, db](const std::string& table, std::int64_t) {
-    async::spawnDetached(retractFailures(*db, *failures, table), "[sync] retract failures");
+  config.hooks.onPushed = [failures, window](const std::string& table, std::int64_t) {
+    async::spawnDetached(retractFailures(window, failures, table), "[sync] retract failures");
   };
-  config.hooks.onRowDeadLetter = [failures](const std::string& table, const sync::SqlRow& row,
-                                            const sync::ErrorObject& error) {
+  config.hooks.onRowDeadLetter = [failures, noteRefused](const std::string& table,
+                                                         const sync::SqlRow& row,
+                                                         const sync::ErrorObject& error) {
+    noteRefused(table, row);
     log::error("[sync] gave up on " + table + ": " + error.message.value_or(""));
     const auto* id = row.find("id");
     if (id && std::holds_alternative<std::string>(*id)) {
@@ -78,7 +91,12 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
   engine_ = sync::createSyncEngine(std::move(config));
 }
 
-SyncService::~SyncService() = default;
+SyncService::~SyncService() {
+  // Timers and the connectivity subscription end first; a cycle still running
+  // keeps what it owns and finds the window's parts gone.
+  engine_.reset();
+  window_->cut();
+}
 
 void SyncService::initialize() {
   engine_->start();

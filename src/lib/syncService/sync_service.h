@@ -10,14 +10,14 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity/connectivity_source.h"
 #include "src/lib/db/database.h"
+#include "src/lib/syncService/mirror_merges.h"
 #include "sync-engine/sync_engine.h"
 #include "sync-engine/sync_failures.h"
 
 namespace kovra::sync_service {
 
 class MirrorPull;
-class BackendSyncAdapter;
-class WindowConnectivity;
+class WindowLink;
 
 // The engine's timings; the defaults are the application's.
 struct SyncTimings {
@@ -29,6 +29,8 @@ struct SyncTimings {
 
 class SyncService {
  public:
+  // The three belong to the window and must outlive this service; a cycle
+  // still running when it goes no longer touches them.
   SyncService(db::Database& database, backend::BackendClient& client,
               backend::ConnectivitySource& connectivity, SyncTimings timings = {});
   ~SyncService();
@@ -44,15 +46,17 @@ class SyncService {
   async::Task<void> syncAfterWrite();
 
   sync::SyncEngine& engine() { return *engine_; }
-  sync::SyncFailureList& failures() { return failures_; }
+  sync::SyncFailureList& failures() { return *failures_; }
   MirrorPull& pull() { return *pull_; }
 
  private:
-  db::Database& database_;
-  sync::SyncFailureList failures_;
-  std::unique_ptr<BackendSyncAdapter> backend_;
-  std::unique_ptr<WindowConnectivity> connectivity_;
-  std::unique_ptr<MirrorPull> pull_;
+  // Shared with the cycles, which may outlive this service.
+  std::shared_ptr<WindowLink> window_;
+  std::shared_ptr<sync::SyncFailureList> failures_;
+  std::shared_ptr<sync::ConnectivityProvider> connectivity_;
+  // Rows whose push the current cycle saw refused, for its pull.
+  std::shared_ptr<RefusedPushes> refused_;
+  std::shared_ptr<MirrorPull> pull_;
   std::unique_ptr<sync::SyncEngine> engine_;
 };
 

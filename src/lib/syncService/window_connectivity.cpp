@@ -5,12 +5,12 @@
 namespace kovra::sync_service {
 
 async::Task<sync::ConnectivityState> WindowConnectivity::fetch() {
-  co_return sync::ConnectivityState{source_.isOnline(), std::nullopt};
+  co_return sync::ConnectivityState{window_->connectivity().isOnline(), std::nullopt};
 }
 
 WindowConnectivity::Unsubscribe WindowConnectivity::subscribe(Listener listener) {
   auto subscription = std::make_shared<backend::ConnectivitySubscription>(
-      source_.subscribe([listener = std::move(listener)](bool online) {
+      window_->connectivity().subscribe([listener = std::move(listener)](bool online) {
         listener(sync::ConnectivityState{online, std::nullopt});
       }));
   return [subscription] { subscription->reset(); };

@@ -3,20 +3,22 @@
 // The engine's connectivity provider over the window's online flag: connected
 // as the page says, internet reachability unknown.
 
-#include "backend/connectivity/connectivity_source.h"
+#include <memory>
+
+#include "src/lib/syncService/window_link.h"
 #include "sync-engine/sync_engine_config.h"
 
 namespace kovra::sync_service {
 
 class WindowConnectivity final : public sync::ConnectivityProvider {
  public:
-  explicit WindowConnectivity(backend::ConnectivitySource& source) : source_(source) {}
+  explicit WindowConnectivity(std::shared_ptr<WindowLink> window) : window_(std::move(window)) {}
 
   async::Task<sync::ConnectivityState> fetch() override;
   Unsubscribe subscribe(Listener listener) override;
 
  private:
-  backend::ConnectivitySource& source_;
+  std::shared_ptr<WindowLink> window_;
 };
 
 }  // namespace kovra::sync_service
