@@ -28,6 +28,8 @@ std::vector<sql::Migration> migrationList() {
       {5, "exercise_sets", fileText("0005_exercise_sets.sql")},
       {6, "notification_backfill_cursor", fileText("0006_notification_backfill_cursor.sql")},
       {7, "set_log_watermarks", fileText("0007_set_log_watermarks.sql")},
+      {8, "exercise_logs_client_completed_index",
+       fileText("0008_exercise_logs_client_completed_index.sql")},
   };
 }
 

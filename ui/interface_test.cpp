@@ -175,7 +175,7 @@ TEST_F(InterfaceTest, RowsCrossTheFacadeAsValues) {
   const auto rows = async::blockOn(
       native.select("sqlite:vantelo.db", "SELECT count(*) AS applied FROM _kovra_migrations", {}));
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(std::get<std::int64_t>(rows[0].at(0)), 6);
+  EXPECT_EQ(std::get<std::int64_t>(rows[0].at(0)), 8);
 }
 
 TEST_F(InterfaceTest, PrintingSendsTheSheetSerialisedWithEveryTextEscaped) {

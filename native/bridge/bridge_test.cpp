@@ -246,9 +246,9 @@ TEST_F(BridgeTest, FirstLoadOfTheDatabaseAppliesTheMigrations) {
   const sql::SqlRows rows = async::blockOn(
       core_.select("sqlite:vantelo.db",
                    "SELECT version, description FROM _kovra_migrations ORDER BY version", {}));
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(*rows[0].find("description"), sql::SqlValue(std::string("create_vantelo_db")));
-  EXPECT_EQ(*rows[5].find("version"), sql::SqlValue(std::int64_t{6}));
+  EXPECT_EQ(*rows[7].find("version"), sql::SqlValue(std::int64_t{8}));
   // Columns come in result-column order.
   EXPECT_EQ(rows[0].columnName(0), "version");
 }

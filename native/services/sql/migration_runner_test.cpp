@@ -43,7 +43,7 @@ TEST_F(MigrationRunnerTest, FreshDatabaseGetsEveryTableAndTheWideUnique) {
                                 "notification_backfill_cursor", "notification_inbox",
                                 "professional_clients", "profiles", "routine_days", "routines",
                                 "set_log_watermarks", "sync_dead_letters"}));
-  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 7);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 8);
   // The same client may hold a training and another kind of relationship.
   db->executeScript(
       "INSERT INTO professional_clients (id, professional_id, client_id, service_type, "
@@ -106,7 +106,7 @@ TEST_F(MigrationRunnerTest, AFailingMigrationLeavesNothingBehindAndKeepsFailing)
           << e.what();
     }
     EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half_done'"), 0);
-    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 7);
+    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM _kovra_migrations"), 8);
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(MigrationRunnerTest, AMigrationThatEndsItsTransactionFailsEveryOpenAndIsN
                   std::string::npos)
             << e.what();
       }
-      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM _kovra_migrations"), 7) << script;
+      EXPECT_EQ(count(db, "SELECT COUNT(*) FROM _kovra_migrations"), 8) << script;
       EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'early'"), 0) << script;
     }
   }

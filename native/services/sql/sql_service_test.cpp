@@ -44,8 +44,8 @@ TEST_F(SqlServiceTest, FirstLoadCreatesTheDirectoryAndAppliesMigrations) {
   EXPECT_TRUE(std::filesystem::exists(service_.directory() / "vantelo.db"));
   auto rows = blockOn(service_.select(
       "sqlite:vantelo.db", "SELECT version FROM _kovra_migrations ORDER BY version", {}));
-  ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(std::get<std::int64_t>(rows[6].at(0)), 7);
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(std::get<std::int64_t>(rows[7].at(0)), 8);
 }
 
 TEST_F(SqlServiceTest, LaterLoadsInTheProcessApplyNothing) {

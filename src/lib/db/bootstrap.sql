@@ -156,3 +156,4 @@ CREATE INDEX IF NOT EXISTS idx_routines_client_id ON routines (client_id);
 CREATE INDEX IF NOT EXISTS idx_routine_days_routine_id ON routine_days (routine_id);
 CREATE INDEX IF NOT EXISTS idx_exercises_routine_day_id ON exercises (routine_day_id);
 CREATE INDEX IF NOT EXISTS idx_exercise_logs_client_id ON exercise_logs (client_id);
+CREATE INDEX IF NOT EXISTS idx_exercise_logs_client_completed ON exercise_logs (client_id, completed_at);

@@ -50,7 +50,7 @@ TEST_F(BootstrapTest, BrandNewInstallEndsWithTheLiveSchemaAndNoDrift) {
   EXPECT_EQ(lastColumnOf("routine_days"), "weekday");
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_backfills WHERE name = 'routine_days.weekday'"), 1);
   EXPECT_FALSE(bootstrap_.schemaDriftError().has_value());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM _kovra_migrations"), 7);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM _kovra_migrations"), 8);
 }
 
 TEST_F(BootstrapTest, SecondRunInAProcessTouchesNothingAndANewProcessChangesNothing) {
@@ -74,7 +74,7 @@ TEST_F(BootstrapTest, InstallCreatedByAnEarlierBootstrapGetsTheMissingIndexesAnd
   EXPECT_TRUE(hasIndex("idx_pending_sync_profiles"));
   EXPECT_TRUE(hasIndex("idx_professional_clients_professional_id"));
   EXPECT_EQ(column("SELECT id FROM professional_clients"), std::vector<std::string>{"pc1"});
-  EXPECT_EQ(count("SELECT COUNT(*) FROM _kovra_migrations"), 7);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM _kovra_migrations"), 8);
   // A weekday that was already set is not touched by the upgrade.
   EXPECT_EQ(count("SELECT weekday FROM routine_days WHERE id = 'bound'"), 5);
   EXPECT_FALSE(bootstrap_.schemaDriftError().has_value());
