@@ -251,11 +251,20 @@ OnConflict routineConflict(const RefusedPushes& refused) {
       overwritable(t, refused));
 }
 
+// A day is bound to no weekday or to one of 0 (Sunday) to 6; anything else
+// would show as a day that never comes.
+std::optional<std::int64_t> pulledWeekday(const nlohmann::json& row) {
+  const auto weekday = optionalInteger(row, "weekday");
+  const bool absent = !row.contains("weekday") || row["weekday"].is_null();
+  if (!absent && (!weekday || *weekday < 0 || *weekday > 6))
+    throw MalformedRow("weekday outside 0-6");
+  return weekday;
+}
+
 std::vector<db::Assignment> routineDayValues(const nlohmann::json& row, async::TimeMs now) {
   const auto& t = db::routineDays();
   return assignments(t.id(requireText(row, "id")), t.routineId(requireText(row, "routine_id")),
-                     t.dayName(requireText(row, "day_name")),
-                     t.weekday(optionalInteger(row, "weekday")),
+                     t.dayName(requireText(row, "day_name")), t.weekday(pulledWeekday(row)),
                      t.order(requireInteger(row, "order")), t.syncedAt(now), t.pendingSync(false));
 }
 

@@ -285,6 +285,46 @@ TEST_F(MergeTest, RowsMissingWhatTheMirrorNeedsAreRefusedAndWriteNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_logs"), 0);
 }
 
+TEST_F(MergeTest, AWeekdayOutsideTheWeekOrASetCountThatIsNoNumberIsRefusedAndNotStored) {
+  struct Case {
+    json weekday;
+    json sets;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, 3, true},  {0, 3, true},    {6, 4, true},    {7, 3, false},
+      {-1, 3, false},      {"3", 3, false}, {2.5, 3, false}, {1, "three", false},
+      {1, nullptr, false}, {1, 2.5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weekday.dump() + " / " + c.sets.dump());
+    exec("DELETE FROM routines");
+    exec("DELETE FROM routine_days");
+    exec("DELETE FROM exercises");
+    json day = {{"id", "d1"},
+                {"routine_id", "r"},
+                {"day_name", "day-1"},
+                {"order", 0},
+                {"weekday", c.weekday},
+                {"exercises", json::array({json{{"id", "e1"},
+                                                {"routine_day_id", "d1"},
+                                                {"name", "Squat"},
+                                                {"sets", c.sets},
+                                                {"reps", "5"},
+                                                {"order", 0},
+                                                {"exercise_sets", json::array()}}})}};
+    const std::vector<json> trees = {json{{"id", "r"},
+                                          {"trainer_id", "t"},
+                                          {"name", "Server routine"},
+                                          {"created_at", "2024-01-01T00:00:00Z"},
+                                          {"updated_at", "2024-01-02T00:00:00Z"},
+                                          {"routine_days", json::array({day})}}};
+    EXPECT_EQ(run(mergeRoutineTrees(db_, trees, now(), RefusedPushes{})), c.stored);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM routine_days"), c.stored ? 1 : 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM exercises"), c.stored ? 1 : 0);
+  }
+}
+
 json setLogRow(const std::string& id, const std::string& client = "c1") {
   return json{{"id", id},
               {"client_id", client},
