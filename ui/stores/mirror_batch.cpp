@@ -33,33 +33,25 @@ std::vector<db::Statement> insertRowsStatements(const db::TableObject& table,
                                                 std::vector<std::vector<db::Assignment>> rows,
                                                 async::TimeMs now) {
   std::vector<db::Statement> statements;
-  std::string head;  // "INSERT INTO t (columns) VALUES " shared by every row
-  for (auto& row : rows) {
-    db::Statement single = db::insertStatement(table, std::move(row), {}, now);
-    const auto values = single.sql.rfind(" VALUES (");
-    if (values == std::string::npos)
-      throw std::logic_error("an insert without values");
-    std::string rowHead = single.sql.substr(0, values) + " VALUES ";
-    std::string tuple = single.sql.substr(values + 8);
-    if (head.empty()) {
-      head = rowHead;
-    } else if (rowHead != head) {
-      throw std::invalid_argument("rows of one batch must write the same columns");
-    }
-    if (statements.empty() ||
-        statements.back().params.size() + single.params.size() > kMaxBoundValues) {
-      statements.push_back({head + tuple, {}});
-    } else {
-      statements.back().sql += ", " + tuple;
-    }
-    for (auto& param : single.params)
-      statements.back().params.push_back(std::move(param));
+  if (rows.empty())
+    return statements;
+  // Every row binds as many values as the first: the statement refuses rows
+  // that write other columns.
+  const std::size_t perRow = db::insertStatement(table, rows.front(), {}, now).params.size();
+  const std::size_t perStatement =
+      std::max<std::size_t>(1, kMaxBoundValues / std::max<std::size_t>(1, perRow));
+  for (std::size_t begin = 0; begin < rows.size(); begin += perStatement) {
+    const std::size_t end = std::min(rows.size(), begin + perStatement);
+    std::vector<std::vector<db::Assignment>> chunk(
+        std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(begin)),
+        std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    statements.push_back(db::insertStatement(table, std::move(chunk), {}, now));
   }
   return statements;
 }
 
-async::Task<void> insertRows(db::Database& database, const db::TableObject& table,
-                             std::vector<std::vector<db::Assignment>> rows) {
+async::Task<void> insertRowsInBatches(db::Database& database, const db::TableObject& table,
+                                      std::vector<std::vector<db::Assignment>> rows) {
   auto statements = insertRowsStatements(table, std::move(rows), async::now());
   for (auto& statement : statements)
     co_await database.execute(std::move(statement));

@@ -20,10 +20,10 @@ inline constexpr std::size_t kMaxBoundValues = 30000;
 
 // Inserts `rows` (each the same set of columns; the table's defaults fill the
 // rest). Throws when a statement fails; the statements before it stay written.
-async::Task<void> insertRows(db::Database& database, const db::TableObject& table,
-                             std::vector<std::vector<db::Assignment>> rows);
+async::Task<void> insertRowsInBatches(db::Database& database, const db::TableObject& table,
+                                      std::vector<std::vector<db::Assignment>> rows);
 
-// The statements behind insertRows, for tests.
+// The statements behind insertRowsInBatches, for tests.
 std::vector<db::Statement> insertRowsStatements(const db::TableObject& table,
                                                 std::vector<std::vector<db::Assignment>> rows,
                                                 async::TimeMs now);

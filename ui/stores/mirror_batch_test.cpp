@@ -36,7 +36,7 @@ TEST_F(MirrorBatchTest, ManyRowsGoInOneStatementUntilTheBoundValuesRunOut) {
   EXPECT_EQ(large.size(), 2u);
 
   sql_.statements.clear();
-  run(insertRows(db_, db::routineDays(), days(rowsPerStatement + 1)));
+  run(insertRowsInBatches(db_, db::routineDays(), days(rowsPerStatement + 1)));
   EXPECT_EQ(sql_.statements.size(), 2u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM routine_days"), rowsPerStatement + 1);
 }
@@ -48,7 +48,7 @@ TEST_F(MirrorBatchTest, RowsWritingDifferentColumnsAreRefused) {
 }
 
 TEST_F(MirrorBatchTest, MarkingManyRowsPendingForgetsTheirDeadLettersOnly) {
-  run(insertRows(db_, db::routineDays(), days(3)));
+  run(insertRowsInBatches(db_, db::routineDays(), days(3)));
   exec("UPDATE routine_days SET pending_sync = 0");
   exec(
       "INSERT INTO sync_dead_letters (table_name, row_id, attempts, dead_at) VALUES "

@@ -72,9 +72,9 @@ async::Task<void> rewriteRoutineStructure(db::Database& database, std::string ro
       }
     }
   }
-  co_await insertRows(database, dayTable, std::move(dayRows));
-  co_await insertRows(database, exerciseTable, std::move(exerciseRows));
-  co_await insertRows(database, setTable, std::move(setRows));
+  co_await insertRowsInBatches(database, dayTable, std::move(dayRows));
+  co_await insertRowsInBatches(database, exerciseTable, std::move(exerciseRows));
+  co_await insertRowsInBatches(database, setTable, std::move(setRows));
 }
 
 async::Task<void> applyActivations(db::Database& database,

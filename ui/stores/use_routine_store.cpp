@@ -501,13 +501,13 @@ async::Task<void> useRoutineStore::insertCopy(const RoutineDetail& copy,
 
   // Ids are remembered before each batch: a clean-up of ids never written does nothing.
   routineIds.push_back(copy.id);
-  co_await insertRows(services_.database, routines, std::move(routineRows));
+  co_await insertRowsInBatches(services_.database, routines, std::move(routineRows));
   dayIds = std::move(newDays);
-  co_await insertRows(services_.database, days, std::move(dayRows));
+  co_await insertRowsInBatches(services_.database, days, std::move(dayRows));
   exerciseIds = std::move(newExercises);
-  co_await insertRows(services_.database, exercises, std::move(exerciseRows));
+  co_await insertRowsInBatches(services_.database, exercises, std::move(exerciseRows));
   setIds = std::move(newSets);
-  co_await insertRows(services_.database, sets, std::move(setRows));
+  co_await insertRowsInBatches(services_.database, sets, std::move(setRows));
 }
 
 async::Task<void> useRoutineStore::removeCopy(std::vector<std::string> routineIds,

@@ -94,14 +94,14 @@ TEST_F(MigrationRunnerTest, AChangedAppliedMigrationRefusesEveryLaterOpen) {
 TEST_F(MigrationRunnerTest, AFailingMigrationLeavesNothingBehindAndKeepsFailing) {
   auto migrations = migrationList();
   migrations.push_back(
-      {8, "broken", "CREATE TABLE half_done (id TEXT); INSERT INTO nowhere VALUES (1)"});
+      {9, "broken", "CREATE TABLE half_done (id TEXT); INSERT INTO nowhere VALUES (1)"});
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto db = open();
     try {
       applyMigrations(*db, migrations);
       FAIL() << "a failing migration must fail the open";
     } catch (const SqlError& e) {
-      EXPECT_NE(std::string(e.what()).find("migration 8 (broken) failed: no such table: nowhere"),
+      EXPECT_NE(std::string(e.what()).find("migration 9 (broken) failed: no such table: nowhere"),
                 std::string::npos)
           << e.what();
     }
@@ -129,14 +129,14 @@ TEST_F(MigrationRunnerTest, AMigrationThatEndsItsTransactionFailsEveryOpenAndIsN
   for (const auto& script : scripts) {
     testing::TempDirectory dir;
     auto migrations = migrationList();
-    migrations.push_back({8, "ends its transaction", script});
+    migrations.push_back({9, "ends its transaction", script});
     for (int attempt = 0; attempt < 2; ++attempt) {
       SqliteDatabase db(dir.path() / "test.db", "sqlite:test.db");
       try {
         applyMigrations(db, migrations);
         ADD_FAILURE() << "the open must fail: " << script;
       } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("migration 8 (ends its transaction) failed"),
+        EXPECT_NE(std::string(e.what()).find("migration 9 (ends its transaction) failed"),
                   std::string::npos)
             << e.what();
       }

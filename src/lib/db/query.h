@@ -112,20 +112,42 @@ class Record {
 
 // Inserts one row. Columns without a value get the table object's defaults.
 async::Task<ExecuteResult> insertRow(Database& db, const TableObject& table,
-                                     std::vector<Assignment> values, OnConflict onConflict = {});
+                                     std::vector<Assignment> values, OnConflict onConflict);
 // Inserts many rows in one statement (one statement, so all or none of them).
 // Every row names the same columns in the same order; nothing is sent for an
 // empty list.
 async::Task<ExecuteResult> insertRows(Database& db, const TableObject& table,
                                       std::vector<std::vector<Assignment>> rows,
-                                      OnConflict onConflict = {});
+                                      OnConflict onConflict);
+// The shorter forms are plain functions on purpose: a defaulted argument of a
+// class type would be a temporary inside the caller's co_await, which GCC 12
+// destroys twice.
+inline async::Task<ExecuteResult> insertRow(Database& db, const TableObject& table,
+                                            std::vector<Assignment> values) {
+  return insertRow(db, table, std::move(values), OnConflict());
+}
+inline async::Task<ExecuteResult> insertRows(Database& db, const TableObject& table,
+                                             std::vector<std::vector<Assignment>> rows) {
+  return insertRows(db, table, std::move(rows), OnConflict());
+}
 async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
                                       std::vector<Assignment> values, Condition where);
 async::Task<ExecuteResult> deleteRows(Database& db, const TableObject& table, Condition where);
 // Reads every column of the matching rows.
-async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table,
-                                            Condition where = {}, std::vector<OrderBy> orderBy = {},
-                                            std::optional<std::int64_t> limit = std::nullopt);
+async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table, Condition where,
+                                            std::vector<OrderBy> orderBy,
+                                            std::optional<std::int64_t> limit);
+inline async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table,
+                                                   Condition where, std::vector<OrderBy> orderBy) {
+  return selectRows(db, table, std::move(where), std::move(orderBy), std::nullopt);
+}
+inline async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table,
+                                                   Condition where) {
+  return selectRows(db, table, std::move(where), {}, std::nullopt);
+}
+inline async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table) {
+  return selectRows(db, table, Condition(), {}, std::nullopt);
+}
 
 // The statement text and parameters behind insertRow, for callers and tests.
 Statement insertStatement(const TableObject& table, std::vector<Assignment> values,
