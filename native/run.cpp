@@ -15,7 +15,7 @@
 #include "src/lib/async/timer.h"
 #include "src/lib/log/log.h"
 #include "ui/app/application_view.h"
-#include "ui/interface_registry.h"
+#include "ui/view/interface_registry.h"
 
 namespace kovra::native {
 namespace {

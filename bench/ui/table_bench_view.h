@@ -9,7 +9,7 @@
 #include "native/bridge/json.h"
 #include "ui/components/badge.h"
 #include "ui/components/sortable_table.h"
-#include "ui/view.h"
+#include "ui/view/view.h"
 
 namespace kovra::bench {
 

@@ -11,8 +11,8 @@
 #include "bench/ui/table_bench_view.h"
 #include "native/shell/headless_app_test_fixture.h"
 #include "tests/support/real_window_app.h"
-#include "ui/interface_registry.h"
-#include "ui/page_protocol.h"
+#include "ui/view/interface_registry.h"
+#include "ui/view/page_protocol.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "src/lib/async/detached.h"
 #include "src/lib/glib/glib_ptr.h"
 #include "tests/support/real_window_app.h"
-#include "ui/route_view.h"
+#include "ui/view/route_view.h"
 
 namespace kovra {
 namespace {

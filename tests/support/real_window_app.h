@@ -17,7 +17,7 @@
 #include "native/platform/gtk_window_shell.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/xvfb_display.h"
-#include "ui/interface_registry.h"
+#include "ui/view/interface_registry.h"
 
 namespace kovra::testing {
 

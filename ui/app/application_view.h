@@ -18,16 +18,16 @@
 #include "ui/app/window_services.h"
 #include "ui/components/confirm_dialog.h"
 #include "ui/components/toaster.h"
-#include "ui/interface.h"
-#include "ui/screens/login_screen.h"
-#include "ui/screens/register_screen.h"
+#include "ui/view/interface.h"
+#include "ui/screens/login/login_screen.h"
+#include "ui/screens/register/register_screen.h"
 #include "ui/session/role_gate.h"
 #include "ui/session/session_platform.h"
 #include "ui/session/subscription.h"
 #include "ui/session/sync_control.h"
 #include "ui/session/use_auth_store.h"
 #include "ui/stores/window_stores.h"
-#include "ui/view.h"
+#include "ui/view/view.h"
 
 namespace kovra::ui {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "i18n/translator.h"
-#include "ui/node.h"
-#include "ui/ui_event.h"
+#include "ui/view/node.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui {
 

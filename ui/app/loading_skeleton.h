@@ -4,7 +4,7 @@
 // text line over three cards. Screens render without loading code, so this
 // stands in only while a screen waits for its first read.
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui {
 

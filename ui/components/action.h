@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "native/bridge/json.h"
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

@@ -9,7 +9,7 @@
 
 #include "ui/components/action.h"
 #include "ui/components/icon.h"
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

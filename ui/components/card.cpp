@@ -1,6 +1,6 @@
 #include "ui/components/card.h"
 
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui::components {
 

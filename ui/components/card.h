@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/components/action.h"
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

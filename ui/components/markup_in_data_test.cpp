@@ -15,8 +15,8 @@
 #include "ui/components/sortable_table.h"
 #include "ui/components/text_input.h"
 #include "ui/components/toaster.h"
-#include "ui/html.h"
-#include "ui/regions.h"
+#include "ui/view/html.h"
+#include "ui/view/regions.h"
 
 namespace kovra::ui::components {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/components/modal.h"
 
 #include "ui/components/icon.h"
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui::components {
 namespace {

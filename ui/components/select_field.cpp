@@ -1,7 +1,7 @@
 #include "ui/components/select_field.h"
 
 #include "ui/components/field.h"
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui::components {
 

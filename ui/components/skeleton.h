@@ -3,7 +3,7 @@
 // Pulsing placeholders in the shape of what is loading, hidden from
 // assistive technology.
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

@@ -2,7 +2,7 @@
 
 #include "ui/components/icon.h"
 #include "ui/components/skeleton.h"
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui::components {
 namespace detail {

@@ -15,8 +15,8 @@
 
 #include "ui/components/action.h"
 #include "ui/components/sort_order.h"
-#include "ui/node.h"
-#include "ui/ui_event.h"
+#include "ui/view/node.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui::components {
 

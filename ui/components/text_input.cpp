@@ -1,7 +1,7 @@
 #include "ui/components/text_input.h"
 
 #include "ui/components/field.h"
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui::components {
 namespace {

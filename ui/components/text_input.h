@@ -14,7 +14,7 @@
 #include "i18n/translator.h"
 #include "ui/components/action.h"
 #include "ui/components/icon.h"
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::components {
 

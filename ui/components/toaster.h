@@ -18,8 +18,8 @@
 
 #include "i18n/translator.h"
 #include "src/lib/async/timer.h"
-#include "ui/node.h"
-#include "ui/ui_event.h"
+#include "ui/view/node.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui::components {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 #include "ui/testing/tree_index.h"
 
 namespace kovra::ui::testing {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "native/bridge/json.h"
-#include "ui/ui_event.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui::testing {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "ui/view.h"
+#include "ui/view/view.h"
 
 namespace kovra::ui::testing {
 

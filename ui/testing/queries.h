@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 #include "ui/testing/tree_index.h"
 
 namespace kovra::ui::testing {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ui/page_protocol.h"
-#include "ui/regions.h"
+#include "ui/view/page_protocol.h"
+#include "ui/view/regions.h"
 #include "ui/testing/accessibility.h"
 
 namespace kovra::ui::testing {

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "native/bridge/json.h"
-#include "ui/interface.h"
-#include "ui/node.h"
+#include "ui/view/interface.h"
+#include "ui/view/node.h"
 #include "ui/testing/queries.h"
 #include "ui/testing/tree_index.h"
-#include "ui/ui_event.h"
-#include "ui/view.h"
+#include "ui/view/ui_event.h"
+#include "ui/view/view.h"
 
 namespace kovra::ui::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/shell/headless_app_test_fixture.h"
-#include "ui/interface_registry.h"
+#include "ui/view/interface_registry.h"
 #include "ui/testing/function_view.h"
 
 namespace kovra::ui::testing {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::testing {
 

@@ -1,4 +1,4 @@
-// Names shared with the C++ side (ui/page_protocol.h and
+// Names shared with the C++ side (ui/view/page_protocol.h and
 // native/platform/page_receiver.h). Change both together.
 
 // Attributes the interface core renders.

@@ -1,8 +1,8 @@
-#include "ui/html.h"
+#include "ui/view/html.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/regions.h"
+#include "ui/view/regions.h"
 
 namespace kovra::ui {
 namespace {

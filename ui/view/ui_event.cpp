@@ -1,4 +1,4 @@
-#include "ui/ui_event.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui {
 namespace {

@@ -21,8 +21,8 @@
 #include "native/local_storage/local_storage.h"
 #include "src/lib/async/promise.h"
 #include "src/lib/async/task.h"
-#include "ui/regions.h"
-#include "ui/view.h"
+#include "ui/view/regions.h"
+#include "ui/view/view.h"
 
 namespace kovra::ui {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 #include "ui/screens/screen_context.h"
 #include "ui/session/oauth_sign_in_controller.h"
-#include "ui/ui_event.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui::screens {
 

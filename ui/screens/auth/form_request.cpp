@@ -1,4 +1,4 @@
-#include "ui/screens/form_request.h"
+#include "ui/screens/auth/form_request.h"
 
 #include "backend/errors/user_message.h"
 

@@ -5,8 +5,8 @@
 // installs the navigation hook when it starts, as the signed-in frame does,
 // and applies the stored colour theme.
 
-#include "ui/interface.h"
-#include "ui/view.h"
+#include "ui/view/interface.h"
+#include "ui/view/view.h"
 
 namespace kovra::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 #include <algorithm>
 

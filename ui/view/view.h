@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ui/node.h"
-#include "ui/ui_event.h"
+#include "ui/view/node.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui {
 

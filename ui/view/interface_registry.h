@@ -11,7 +11,7 @@
 
 #include "native/bridge/interface_host.h"
 #include "native/shell/app.h"
-#include "ui/interface.h"
+#include "ui/view/interface.h"
 
 namespace kovra::ui {
 

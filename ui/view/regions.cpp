@@ -1,9 +1,9 @@
-#include "ui/regions.h"
+#include "ui/view/regions.h"
 
 #include <set>
 
-#include "ui/html.h"
-#include "ui/page_protocol.h"
+#include "ui/view/html.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui {
 namespace {

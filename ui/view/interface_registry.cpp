@@ -1,7 +1,7 @@
-#include "ui/interface_registry.h"
+#include "ui/view/interface_registry.h"
 
 #include "native/bridge/bridge_error.h"
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/interface.h"
+#include "ui/view/interface.h"
 
 #include <gtest/gtest.h>
 
 #include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/block_on.h"
-#include "ui/interface_registry.h"
-#include "ui/route_view.h"
+#include "ui/view/interface_registry.h"
+#include "ui/view/route_view.h"
 
 namespace kovra::ui {
 namespace {

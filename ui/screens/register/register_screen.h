@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 #include "ui/screens/screen_context.h"
-#include "ui/ui_event.h"
+#include "ui/view/ui_event.h"
 
 namespace kovra::ui::screens {
 

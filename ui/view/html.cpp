@@ -1,10 +1,10 @@
-#include "ui/html.h"
+#include "ui/view/html.h"
 
 #include <algorithm>
 #include <array>
 
 #include "native/platform/window_shell.h"
-#include "ui/regions.h"
+#include "ui/view/regions.h"
 
 namespace kovra::ui {
 namespace {

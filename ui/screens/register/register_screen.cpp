@@ -1,11 +1,11 @@
-#include "ui/screens/register_screen.h"
+#include "ui/screens/register/register_screen.h"
 
 #include "src/lib/async/detached.h"
 #include "src/lib/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
-#include "ui/screens/auth_layout.h"
-#include "ui/screens/form_request.h"
+#include "ui/screens/auth/auth_layout.h"
+#include "ui/screens/auth/form_request.h"
 
 namespace kovra::ui::screens {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/screens/auth_layout.h"
+#include "ui/screens/auth/auth_layout.h"
 
 #include "ui/components/icon.h"
 #include "ui/components/text_input.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "i18n/translator.h"
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::screens {
 

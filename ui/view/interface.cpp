@@ -1,4 +1,4 @@
-#include "ui/interface.h"
+#include "ui/view/interface.h"
 
 #include <glib.h>
 
@@ -6,8 +6,8 @@
 #include "src/lib/async/scheduler.h"
 #include "src/lib/glib/glib_ptr.h"
 #include "src/lib/log/log.h"
-#include "ui/html.h"
-#include "ui/page_protocol.h"
+#include "ui/view/html.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/node.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui {
 

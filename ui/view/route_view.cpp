@@ -1,7 +1,7 @@
-#include "ui/route_view.h"
+#include "ui/view/route_view.h"
 
 #include "native/identity.h"
-#include "ui/page_protocol.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui {
 namespace {

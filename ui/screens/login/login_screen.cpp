@@ -1,4 +1,4 @@
-#include "ui/screens/login_screen.h"
+#include "ui/screens/login/login_screen.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include "src/lib/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
-#include "ui/screens/auth_layout.h"
-#include "ui/screens/form_request.h"
+#include "ui/screens/auth/auth_layout.h"
+#include "ui/screens/auth/form_request.h"
 
 namespace kovra::ui::screens {
 
