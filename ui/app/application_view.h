@@ -18,7 +18,6 @@
 #include "ui/app/window_services.h"
 #include "ui/components/confirm_dialog.h"
 #include "ui/components/toaster.h"
-#include "ui/view/interface.h"
 #include "ui/screens/login/login_screen.h"
 #include "ui/screens/register/register_screen.h"
 #include "ui/session/role_gate.h"
@@ -27,6 +26,7 @@
 #include "ui/session/sync_control.h"
 #include "ui/session/use_auth_store.h"
 #include "ui/stores/window_stores.h"
+#include "ui/view/interface.h"
 #include "ui/view/view.h"
 
 namespace kovra::ui {

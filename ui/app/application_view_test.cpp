@@ -8,10 +8,10 @@
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/worker_pool.h"
-#include "ui/view/interface_registry.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/session/session_test_support.h"
 #include "ui/testing/screen.h"
+#include "ui/view/interface_registry.h"
 
 namespace kovra::ui {
 namespace {

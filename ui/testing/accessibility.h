@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "ui/view/node.h"
 #include "ui/testing/tree_index.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::testing {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/view/node.h"
 #include "ui/testing/tree_index.h"
+#include "ui/view/node.h"
 
 namespace kovra::ui::testing {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "ui/testing/accessibility.h"
 #include "ui/view/page_protocol.h"
 #include "ui/view/regions.h"
-#include "ui/testing/accessibility.h"
 
 namespace kovra::ui::testing {
 

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "native/bridge/json.h"
-#include "ui/view/interface.h"
-#include "ui/view/node.h"
 #include "ui/testing/queries.h"
 #include "ui/testing/tree_index.h"
+#include "ui/view/interface.h"
+#include "ui/view/node.h"
 #include "ui/view/ui_event.h"
 #include "ui/view/view.h"
 

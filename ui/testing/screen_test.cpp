@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "native/shell/headless_app_test_fixture.h"
-#include "ui/view/interface_registry.h"
 #include "ui/testing/function_view.h"
+#include "ui/view/interface_registry.h"
 
 namespace kovra::ui::testing {
 namespace {

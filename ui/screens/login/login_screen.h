@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/view/node.h"
 #include "ui/screens/screen_context.h"
 #include "ui/session/oauth_sign_in_controller.h"
+#include "ui/view/node.h"
 #include "ui/view/ui_event.h"
 
 namespace kovra::ui::screens {

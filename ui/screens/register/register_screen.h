@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/view/node.h"
 #include "ui/screens/screen_context.h"
+#include "ui/view/node.h"
 #include "ui/view/ui_event.h"
 
 namespace kovra::ui::screens {
