@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "backend/api/profiles_api.h"
 #include "backend/auth/session_storage.h"
 #include "backend/error_reporting/http_error_report_sender.h"
 #include "backend/http/soup_transport.h"
@@ -9,6 +10,7 @@
 #include "i18n/language.h"
 #include "src/lib/async/detached.h"
 #include "ui/app/routes.h"
+#include "ui/app/screen_factory.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 #include "ui/session/native_session_platform.h"
@@ -34,7 +36,8 @@ std::optional<std::string> systemLanguageTag() {
 
 ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServices> services,
                                  std::unique_ptr<session::SessionPlatform> platform,
-                                 session::SignInClientFactory signInClients)
+                                 session::SignInClientFactory signInClients,
+                                 ScreenFactory makeScreen)
     : window_(window),
       services_(std::move(services)),
       platform_(std::move(platform)),
@@ -63,7 +66,19 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
           {},
           session::reportUserTo(services_->errorReporter())})),
       roleGate_(session::gymOwnershipThrough(services_->backend()),
-                [&window] { window.invalidate(); }) {
+                [&window] { window.invalidate(); }),
+      makeScreen_(makeScreen ? std::move(makeScreen) : ScreenFactory(makeRoutedScreen)),
+      lastSeen_(LastSeenServices{
+          [&window](std::string_view key) { return window.storage().getItem(key); },
+          [&window](std::string_view key, std::string_view value) {
+            window.storage().setItem(key, value);
+          },
+          [this] { return !services_->connectivity().isOnline(); },
+          [this]() -> async::Task<bool> {
+            const auto error = co_await backend::touchLastSeen(services_->backend());
+            co_return !error.has_value();
+          }}),
+      wasVisible_(window.environment().visible) {
   services_->connectivity().setOnline(window.environment().online);
   auth_->addStoreReset([this] { stores_.reset(); });
   sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });
@@ -80,6 +95,7 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
 
 ApplicationView::~ApplicationView() {
   alive_.reset();
+  layout_.reset();
   // A sign-out still waiting for the trainer's answer ends as if they stayed.
   if (auto choice = std::exchange(signOutChoice_, std::nullopt))
     choice->resolve(session::SignOutChoice::StaySignedIn);
@@ -100,15 +116,56 @@ screens::ScreenContext ApplicationView::screenContext() {
 }
 
 void ApplicationView::sessionChanged() {
+  if (!auth_->isAuthenticated())
+    unmountLayout();
   followRoute();
+  const auto& profile = auth_->profile();
+  const std::optional<std::string> profileId =
+      auth_->isAuthenticated() && profile ? std::optional(profile->id) : std::nullopt;
+  if (profileId != profileSeen_) {
+    profileSeen_ = profileId;
+    if (profileId) {
+      reportLastSeen();
+      if (layout_)
+        layout_->profileKnown(*profileId);
+    }
+  }
   window_.invalidate();
 }
 
-void ApplicationView::followRoute() {
-  if (auth_->isLoading()) {
-    window_.setNavigationHook(false);
+void ApplicationView::reportLastSeen() {
+  if (profileSeen_)
+    (void)lastSeen_.report(*profileSeen_);
+}
+
+void ApplicationView::mountLayout() {
+  if (layout_)
     return;
-  }
+  Interface* window = &window_;
+  layout_ = std::make_unique<Layout>(
+      LayoutServices{screenContext(), window_, preferences_, stores_, services_->sync(),
+                     services_->connectivity(), makeScreen_, [this] {
+                       if (!signingOut_)
+                         async::spawnDetached(signOut(), "[auth] sign-out");
+                     }});
+  const Route route = resolveSignedInRoute(window->route());
+  if (const auto* match = std::get_if<RouteMatch>(&route))
+    layout_->show(*match);
+  if (profileSeen_)
+    layout_->profileKnown(*profileSeen_);
+  window_.setNavigationHook(true);
+}
+
+void ApplicationView::unmountLayout() {
+  if (!layout_)
+    return;
+  window_.setNavigationHook(false);
+  layout_.reset();
+}
+
+void ApplicationView::followRoute() {
+  if (auth_->isLoading())
+    return;
   const bool signedIn = auth_->isAuthenticated();
   const Route route =
       signedIn ? resolveSignedInRoute(window_.route()) : resolveSignedOutRoute(window_.route());
@@ -129,7 +186,8 @@ void ApplicationView::followRoute() {
   if (!signedIn && screen == Screen::Register && !register_) {
     register_ = std::make_unique<screens::RegisterScreen>(screenContext());
   }
-  window_.setNavigationHook(signedIn);
+  if (signedIn && layout_)
+    layout_->show(std::get<RouteMatch>(route));
 }
 
 void ApplicationView::routeChanged(const std::string&) {
@@ -139,6 +197,10 @@ void ApplicationView::routeChanged(const std::string&) {
 void ApplicationView::environmentChanged() {
   services_->connectivity().setOnline(window_.environment().online);
   preferences_.systemSchemeChanged();
+  const bool visible = window_.environment().visible;
+  if (visible && !wasVisible_)
+    reportLastSeen();
+  wasVisible_ = visible;
 }
 
 void ApplicationView::handleEvent(const UiEvent& event) {
@@ -153,6 +215,8 @@ void ApplicationView::handleEvent(const UiEvent& event) {
   if (login_ && login_->handleEvent(event))
     return;
   if (register_ && register_->handleEvent(event))
+    return;
+  if (layout_ && layout_->handleEvent(event))
     return;
   if (event.action == "app:logout" && !signingOut_)
     async::spawnDetached(signOut(), "[auth] sign-out");
@@ -231,40 +295,17 @@ Node ApplicationView::renderSignedOut() {
 Node ApplicationView::renderSignedIn() {
   switch (roleGate_.decide(auth_->profile())) {
     case session::RoleGateDecision::RenderNothing:
+      unmountLayout();
       return h("div", {{"class", "app-empty"}});
     case session::RoleGateDecision::WrongRole:
+      unmountLayout();
       return renderWrongRole();
     case session::RoleGateDecision::RenderChildren:
       break;
   }
-  return signedInBoundary_.guard([this] { return renderLayout(); }, services_->translator());
-}
-
-Node ApplicationView::renderLayout() {
-  const auto& texts = services_->translator();
-  std::string who;
-  if (const auto& profile = auth_->profile()) {
-    who = profile->full_name && !profile->full_name->empty() ? *profile->full_name : profile->email;
-  } else if (const auto& user = auth_->user()) {
-    who = user->email;
-  }
-  Node sidebar =
-      h("aside", {{"class", "sidebar"}, {"aria-label", "Tervala Kovra"}},
-        {h("div", {{"class", "sidebar__header"}},
-           {h("img", {{"src", "/icon.svg"}, {"alt", ""}, {"width", "32"}, {"height", "32"}}),
-            h("div", {{"class", "sidebar__identity"}},
-              {h("span", {{"class", "sidebar__product"}}, {text("Tervala Kovra")}),
-               h("span", {{"class", "sidebar__trainer"}, {"data-testid", "trainer-name"}},
-                 {text(who)})})}),
-         h("div", {{"class", "sidebar__footer"}},
-           {c::button({.label = texts.translate("auth.logout"),
-                       .action = c::Action{"app:logout"},
-                       .variant = c::ButtonVariant::Ghost,
-                       .icon = c::Icon::LogOut,
-                       .loading = signingOut_,
-                       .id = "logout"})})});
-  return h("div", {{"class", "app-layout"}},
-           {std::move(sidebar), h("main", {{"id", "content"}, {"class", "app-content"}})});
+  mountLayout();
+  return signedInBoundary_.guard([this] { return layout_->render(signingOut_); },
+                                 services_->translator());
 }
 
 Node ApplicationView::renderWrongRole() {

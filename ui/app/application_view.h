@@ -14,6 +14,8 @@
 #include "src/lib/async/promise.h"
 #include "src/lib/async/task.h"
 #include "ui/app/error_boundary.h"
+#include "ui/app/last_seen_report.h"
+#include "ui/app/layout.h"
 #include "ui/app/preference_store.h"
 #include "ui/app/window_services.h"
 #include "ui/components/confirm_dialog.h"
@@ -35,9 +37,10 @@ class ApplicationView final : public View {
  public:
   // `signInClients` makes the client of each provider sign-in; empty: one over
   // the window's backend settings.
+  // `makeScreen` makes the signed-in screens; empty: the application's.
   ApplicationView(Interface& window, std::unique_ptr<WindowServices> services,
                   std::unique_ptr<session::SessionPlatform> platform,
-                  session::SignInClientFactory signInClients = {});
+                  session::SignInClientFactory signInClients = {}, ScreenFactory makeScreen = {});
   ~ApplicationView() override;
 
   Node render() override;
@@ -50,11 +53,17 @@ class ApplicationView final : public View {
   WindowServices& services() { return *services_; }
   components::Toaster& toaster() { return toaster_; }
   stores::WindowStores& stores() { return stores_; }
+  // The signed-in frame while it is shown.
+  Layout* layout() { return layout_.get(); }
 
  private:
   Node renderSignedOut();
   Node renderSignedIn();
-  Node renderLayout();
+  // The frame exists while the signed-in tree passes the role gate; the
+  // navigation hook with it.
+  void mountLayout();
+  void unmountLayout();
+  void reportLastSeen();
   Node renderWrongRole();
   void sessionChanged();
   // The one sign-out of the window; a second press while it runs does nothing.
@@ -80,6 +89,11 @@ class ApplicationView final : public View {
   ErrorBoundary signedInBoundary_{"signed-in-boundary"};
   std::unique_ptr<screens::LoginScreen> login_;
   std::unique_ptr<screens::RegisterScreen> register_;
+  ScreenFactory makeScreen_;
+  std::unique_ptr<Layout> layout_;
+  LastSeenReport lastSeen_;
+  std::optional<std::string> profileSeen_;
+  bool wasVisible_ = true;
   components::ConfirmDialog signOutConfirm_{"sign-out-confirm"};
   // The trainer's answer while the question is open.
   std::optional<async::Promise<session::SignOutChoice>> signOutChoice_;

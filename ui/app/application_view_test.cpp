@@ -355,5 +355,156 @@ TEST_F(ApplicationViewTest, LogOutEmptiesTheWindowsStores) {
   EXPECT_TRUE(view_->stores().routines.state().routines.empty());
 }
 
+// The frame, signed in as the trainer, with one client and one routine in the mirror.
+class FrameTest : public ApplicationViewTest {
+ protected:
+  Interface& signInWithData(const std::string& path = "/") {
+    signedIn_ = true;
+    routes_ = [](FakeTransport& http) {
+      http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow("trainer").dump()));
+      http.on("POST", "/rest/v1/rpc/touch_last_seen", FakeTransport::json(204, ""));
+    };
+    Interface& window = connect(path);
+    exec(
+        "INSERT INTO profiles (id, email, full_name, role, created_at, updated_at) VALUES "
+        "('c-1', 'ann@example.com', 'Ann <b>Smith</b>', 'client', 1700000000, 1700000000)");
+    exec(
+        "INSERT INTO professional_clients (id, professional_id, client_id, status, invited_at) "
+        "VALUES ('pc-1', 'u-1', 'c-1', 'active', 1700000000)");
+    exec(
+        "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) "
+        "VALUES ('r-1', 'u-1', 'Push day', 1700000000, 1700000000, 0)");
+    async::spawnDetached(view_->stores().clients.loadClients("u-1"), "test");
+    async::spawnDetached(view_->stores().routines.loadRoutines("u-1"), "test");
+    settle();
+    return window;
+  }
+  static constexpr Modifiers kCtrl{.ctrl = true};
+};
+
+TEST_F(FrameTest, TheNavigationHookExistsOnlyWhileTheLayoutIsShown) {
+  struct Case {
+    bool signedIn;
+    std::string role;
+    bool hook;
+  };
+  const std::vector<Case> cases = {
+      {false, "", false}, {true, "client", false}, {true, "trainer", true}};
+  for (const auto& c : cases) {
+    signedIn_ = c.signedIn;
+    routes_ = [role = c.role](FakeTransport& http) {
+      http.on("GET", "/rest/v1/profiles", FakeTransport::json(200, profileRow(role).dump()));
+      http.on("POST", "/auth/v1/logout", FakeTransport::json(204, ""));
+    };
+    Interface& window = connect("/");
+    EXPECT_EQ(window.navigationHookInstalled(), c.hook) << c.role;
+    EXPECT_EQ(view_->layout() != nullptr, c.hook) << c.role;
+    if (c.hook) {
+      testing::Screen screen(window);
+      screen.click(screen.getByRole("button", "Log Out"));
+      settle();
+      EXPECT_FALSE(window.navigationHookInstalled()) << "gone with the layout at sign-out";
+    }
+  }
+}
+
+TEST_F(FrameTest, SidebarSectionsStayLitBelowTheirPathsAndUnknownPathsLandOnTheDashboard) {
+  Interface& window = signInWithData("/nowhere/at/all");
+  EXPECT_EQ(window.route(), "/");
+  testing::Screen screen(window);
+  struct Case {
+    std::string path;
+    std::string lit;
+  };
+  const std::vector<Case> cases = {{"/", "nav-dashboard"},
+                                   {"/clients", "nav-clients"},
+                                   {"/clients/c-1", "nav-clients"},
+                                   {"/routines/new", "nav-routines"},
+                                   {"/routines/r-1", "nav-routines"},
+                                   {"/settings", "nav-settings"}};
+  for (const auto& c : cases) {
+    window.navigate(c.path);
+    settle();
+    std::vector<std::string> lit;
+    for (const char* id : {"nav-dashboard", "nav-clients", "nav-routines", "nav-settings"}) {
+      if (screen.getById(id).attribute("aria-current"))
+        lit.push_back(id);
+    }
+    EXPECT_EQ(lit, std::vector<std::string>{c.lit}) << c.path;
+    EXPECT_NE(screen.getById("content").children().size(), 0u) << c.path << " is never blank";
+  }
+  screen.click(screen.getByRole("link", "Clients"));
+  settle();
+  EXPECT_EQ(window.route(), "/clients");
+}
+
+TEST_F(FrameTest, ThePaletteOpensFromAnyFieldAndGoesToTheClient) {
+  Interface& window = signInWithData();
+  testing::Screen screen(window);
+  screen.press("k", kCtrl);
+  ASSERT_NE(screen.queryByRole("dialog", "Search"), nullptr);
+  screen.type(screen.getByRole("searchbox", "Search"), "smith");
+  const auto options = screen.queryAllByRole("option");
+  ASSERT_EQ(options.size(), 1u);
+  EXPECT_NE(screen.queryByText("Ann <b>Smith</b>"), nullptr) << "markup in a name is text";
+  screen.press("Enter");
+  settle();
+  EXPECT_EQ(window.route(), "/clients/c-1");
+  EXPECT_EQ(screen.queryByRole("dialog", "Search"), nullptr);
+
+  // Ctrl+N is left to a text field; Ctrl+K is not.
+  screen.press("k", kCtrl);
+  screen.press(screen.getByRole("searchbox", "Search"), "n", kCtrl);
+  settle();
+  EXPECT_EQ(window.route(), "/clients/c-1");
+  screen.press("Escape");
+  screen.press("n", kCtrl);
+  settle();
+  EXPECT_EQ(window.route(), "/routines/new");
+}
+
+TEST_F(FrameTest, TypingInThePaletteSendsBackTheResultListOnly) {
+  Interface& window = signInWithData();
+  testing::Screen screen(window);
+  screen.press("k", kCtrl);
+  window.renderNow();
+  const Node& field = screen.getByRole("searchbox", "Search");
+  screen.focus(field);
+  // The first character brings the clear button: the panel changes once.
+  screen.type(field, "p");
+  window.renderNow();
+  screen.type(screen.getByRole("searchbox", "Search"), "u");
+  const auto regions = window.renderNow();
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0].id, "search-results");
+  // The same entries match: nothing crosses the bridge.
+  screen.type(screen.getByRole("searchbox", "Search"), "s");
+  EXPECT_TRUE(window.renderNow().empty());
+  screen.type(screen.getByRole("searchbox", "Search"), "x");
+  EXPECT_EQ(window.renderNow().size(), 1u);
+  screen.type(screen.getByRole("searchbox", "Search"), "y");
+  EXPECT_TRUE(window.renderNow().empty()) << "no result before, none after";
+}
+
+TEST_F(FrameTest, TheSidebarThemeToggleLeavesSystemModeForTheOppositeOfWhatIsShown) {
+  Interface& window = signInWithData();
+  view_->preferences().setTheme(Theme::System);
+  const bool shownDark = view_->preferences().darkMode();
+  testing::Screen screen(window);
+  screen.click(screen.getById("theme-toggle"));
+  EXPECT_EQ(view_->preferences().theme(), shownDark ? Theme::Light : Theme::Dark);
+  EXPECT_EQ(*window.storage().getItem("vantelo-theme"), shownDark ? "light" : "dark");
+}
+
+TEST_F(FrameTest, TheLastSeenReportGoesOutOncePerDayAndOnBecomingVisible) {
+  signInWithData();
+  EXPECT_EQ(requestsTo("/rpc/touch_last_seen").size(), 1u);
+  EXPECT_TRUE(app_.app->localStorage().getItem("tervala:last_seen_reported:u-1").has_value());
+  app_.call("main", "interface|environment", {{"visible", false}});
+  app_.call("main", "interface|environment", {{"visible", true}});
+  settle();
+  EXPECT_EQ(requestsTo("/rpc/touch_last_seen").size(), 1u) << "already reported today";
+}
+
 }  // namespace
 }  // namespace kovra::ui

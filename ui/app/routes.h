@@ -29,6 +29,8 @@ struct RouteMatch {
   std::map<std::string, std::string> params;
   // Query parameters ("clientId" of the new-routine route).
   std::map<std::string, std::string> query;
+
+  bool operator==(const RouteMatch&) const = default;
 };
 
 // Anything else is replaced in the history by this path.

@@ -18,8 +18,8 @@ struct ShortcutBinding {
   std::string key;     // one lower-case character, as the keyboard reports it
   bool meta = false;   // the platform modifier must be held (or, false, must not)
   bool shift = false;  // when set, Shift must be held
-  std::string description;
-  std::function<void()> action;
+  std::string description = {};
+  std::function<void()> action = {};
 };
 
 enum class ShortcutPlatform { Mac, Other };

@@ -438,6 +438,14 @@ void Screen::click(const Node& node) {
   clickAt(live(node));
 }
 
+void Screen::hover(const Node& node) {
+  const Node& target = live(node);
+  const Snapshot& now = *snapshots_.back();
+  if (const Node* handler = now.index.closest(
+          target, [](const Node& at) { return has(at, protocol::kOnPointerEnter); }))
+    forward(*handler, protocol::kOnPointerEnter, target, now, Json::object());
+}
+
 void Screen::clickAt(const Node& target) {
   const Snapshot& now = *snapshots_.back();
   // Disabled controls, and what they hold, get no click at all.
@@ -606,33 +614,67 @@ void Screen::press(const Node& node, std::string_view key, Modifiers modifiers) 
   press(key, modifiers);
 }
 
+namespace {
+
+// The page's data-keys filter: whether it asks for this key-down.
+bool keyWanted(const std::string& filter, std::string_view key, const Modifiers& modifiers,
+               bool editable) {
+  const auto entries = native::bridge::Json::parse(filter, nullptr, false);
+  if (!entries.is_array())
+    return false;
+  for (const auto& entry : entries) {
+    if (entry.value("key", std::string()) != key)
+      continue;
+    const std::string modifier = entry.value("modifier", std::string());
+    if (!modifier.empty()) {
+      const bool held = modifier == "ctrl"   ? modifiers.ctrl
+                        : modifier == "meta" ? modifiers.meta
+                        : modifier == "alt"  ? modifiers.alt
+                                             : modifiers.shift;
+      if (held != entry.value("held", false))
+        continue;
+    }
+    if (entry.value("shift", false) && !modifiers.shift)
+      continue;
+    if (editable && entry.contains("inTextFields") && !entry.value("inTextFields", true))
+      continue;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void Screen::dispatchKey(const Node& target, std::string_view key, Modifiers modifiers) {
   const Snapshot& now = *snapshots_.back();
   if (key == "Tab" && trapTab(modifiers.shift, now))
     return;
 
-  const Node* handler =
-      now.index.closest(target, [](const Node& at) { return has(at, protocol::kOnKeydown); });
-  std::string_view attribute = protocol::kOnKeydown;
-  if (!handler) {
-    attribute = protocol::kOnWindowKeydown;
-    for (const Node* element : now.index.elements()) {
-      if (has(*element, protocol::kOnWindowKeydown)) {
-        handler = element;
-        break;
-      }
-    }
-  }
-  if (handler) {
-    forward(*handler, attribute, target, now,
+  const bool editable = isEditable(target);
+  bool prevented = false;
+  auto forwardKey = [&](const Node& handler, std::string_view attribute) {
+    const std::string* filter = handler.attribute(protocol::kKeys);
+    if (filter && !keyWanted(*filter, key, modifiers, editable))
+      return;
+    prevented = prevented || filter;
+    forward(handler, attribute, target, now,
             {{"key", std::string(key)},
              {"modifiers",
               {{"ctrl", modifiers.ctrl},
                {"meta", modifiers.meta},
                {"shift", modifiers.shift},
                {"alt", modifiers.alt}}},
-             {"editable", isEditable(target)}});
+             {"editable", editable}});
+  };
+  if (const Node* own =
+          now.index.closest(target, [](const Node& at) { return has(at, protocol::kOnKeydown); }))
+    forwardKey(*own, protocol::kOnKeydown);
+  for (const Node* element : now.index.elements()) {
+    if (has(*element, protocol::kOnWindowKeydown))
+      forwardKey(*element, protocol::kOnWindowKeydown);
   }
+  if (prevented)
+    return;
 
   const bool activation = key == "Enter" || key == " ";
   if (activation && has(target, protocol::kKeyActivate)) {

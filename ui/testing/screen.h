@@ -73,6 +73,8 @@ class Screen {
 
   // The user's actions.
   void click(const Node& node);
+  // Moves the pointer onto `node`: the nearest pointer-enter handler hears it.
+  void hover(const Node& node);
   // Focuses the field and types `text` one character at a time (a key-down
   // and an input event per character), after what the field holds.
   void type(const Node& field, std::string_view text);

@@ -180,6 +180,10 @@ void Interface::setLeavePrompt(bool enabled) {
   send({{"type", protocol::kLeavePrompt}, {"enabled", enabled}});
 }
 
+void Interface::openBlank(const std::string& url) {
+  send({{"type", protocol::kOpenBlank}, {"url", url}});
+}
+
 void Interface::send(json message) {
   page_->send(message);
 }

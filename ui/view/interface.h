@@ -91,6 +91,9 @@ class Interface {
   // same escaping as every render.
   void print(const Node& sheet);
   void setLeavePrompt(bool enabled);
+  // Opens `url` in a new browsing context of the page (the shell decides
+  // where such addresses go).
+  void openBlank(const std::string& url);
 
   // Called once, after the page has painted the first render.
   void onFirstPaint(std::function<void()> callback) { firstPaint_ = std::move(callback); }

@@ -25,6 +25,11 @@ inline constexpr std::string_view kClientOwned = "data-client-owned";
 inline constexpr std::string_view kKeyActivate = "data-key-activate";
 // A click empties the text field with this id as if typed, keeping the focus in it.
 inline constexpr std::string_view kClears = "data-clears";
+// On a data-on-keydown or data-on-window-keydown element: the key-downs to
+// forward (JSON), each then kept from its default; without it every key-down goes.
+inline constexpr std::string_view kKeys = "data-keys";
+// The pointer entering this element sends the action (once per entry).
+inline constexpr std::string_view kOnPointerEnter = "data-on-pointerenter";
 
 // Commands of the interface channel (page to core).
 inline constexpr std::string_view kConnect = "interface|connect";
@@ -46,6 +51,7 @@ inline constexpr std::string_view kClipboard = "clipboard";
 inline constexpr std::string_view kDownload = "download";
 inline constexpr std::string_view kPrint = "print";
 inline constexpr std::string_view kLeavePrompt = "leavePrompt";
+inline constexpr std::string_view kOpenBlank = "openBlank";
 
 // The id of the region that holds a whole window.
 inline constexpr std::string_view kRootRegion = "kovra-root";

@@ -187,19 +187,44 @@ document.addEventListener('submit', (event) => {
   forward(element, p.ATTR_ON_SUBMIT, event, { fields });
 });
 
+// Whether a key-down is one the element asked for (its data-keys filter);
+// without a filter every key-down is.
+function keyWanted(element, event, editable) {
+  const filter = element.getAttribute(p.ATTR_KEYS);
+  if (filter === null) return true;
+  let entries;
+  try {
+    entries = JSON.parse(filter);
+  } catch {
+    return false;
+  }
+  return entries.some(
+    (entry) =>
+      entry.key === event.key &&
+      (!entry.modifier || Boolean(event[`${entry.modifier}Key`]) === Boolean(entry.held)) &&
+      (!entry.shift || event.shiftKey) &&
+      !(editable && entry.inTextFields === false),
+  );
+}
+
+function forwardKeydown(element, attribute, event, editable) {
+  if (!keyWanted(element, event, editable)) return false;
+  if (element.hasAttribute(p.ATTR_KEYS)) event.preventDefault();
+  forward(element, attribute, event, { editable });
+  return true;
+}
+
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Tab' && trapTab(event)) return;
-  const element =
-    closestWith(event.target, p.ATTR_ON_KEYDOWN) ||
-    document.querySelector(`[${p.ATTR_ON_WINDOW_KEYDOWN}]`);
-  if (element) {
-    const attribute = element.hasAttribute(p.ATTR_ON_KEYDOWN)
-      ? p.ATTR_ON_KEYDOWN
-      : p.ATTR_ON_WINDOW_KEYDOWN;
-    forward(element, attribute, event, {
-      editable: event.target instanceof Element && event.target.matches(
-        'input, textarea, select, [contenteditable=""], [contenteditable="true"]'),
-    });
+  const editable =
+    event.target instanceof Element &&
+    event.target.matches('input, textarea, select, [contenteditable=""], [contenteditable="true"]');
+  // The focused element's own handler first; the window's registrations
+  // (shortcuts) see every key-down as well, each with its own filter.
+  const own = closestWith(event.target, p.ATTR_ON_KEYDOWN);
+  if (own) forwardKeydown(own, p.ATTR_ON_KEYDOWN, event, editable);
+  for (const element of document.querySelectorAll(`[${p.ATTR_ON_WINDOW_KEYDOWN}]`)) {
+    forwardKeydown(element, p.ATTR_ON_WINDOW_KEYDOWN, event, editable);
   }
   // Rows, cards and the like act on Enter and Space as buttons do.
   const target = event.target;
@@ -223,6 +248,15 @@ document.addEventListener('keydown', (event) => {
 });
 
 document.addEventListener('focusin', (event) => rememberFocus(event.target));
+
+// The entry under the pointer: sent once each time the pointer enters it.
+let pointerOver = null;
+document.addEventListener('mouseover', (event) => {
+  const element = closestWith(event.target, p.ATTR_ON_POINTER_ENTER);
+  if (element === pointerOver) return;
+  pointerOver = element;
+  if (element) forward(element, p.ATTR_ON_POINTER_ENTER, event);
+});
 document.addEventListener('wheel', containWheel, { passive: false });
 
 // History, hook and environment ----------------------------------------------
@@ -247,6 +281,10 @@ onMessage(p.MSG_NAVIGATION_HOOK, ({ installed }) => {
 
 onMessage(p.MSG_THEME, ({ dark }) => {
   document.documentElement.classList.toggle('dark', Boolean(dark));
+});
+
+onMessage(p.MSG_OPEN_BLANK, ({ url }) => {
+  window.open(String(url), '_blank', 'noopener,noreferrer');
 });
 
 onMessage(p.MSG_FOCUS, ({ id }) => document.getElementById(id)?.focus());

@@ -17,6 +17,8 @@ export const ATTR_AUTOFOCUS = 'data-autofocus';
 export const ATTR_CLIENT_OWNED = 'data-client-owned';
 export const ATTR_KEY_ACTIVATE = 'data-key-activate'; // Enter and Space act as a click on it
 export const ATTR_CLEARS = 'data-clears'; // a click empties the text field with this id, as if typed
+export const ATTR_KEYS = 'data-keys'; // the key-downs a keydown element forwards (JSON), each kept from its default
+export const ATTR_ON_POINTER_ENTER = 'data-on-pointerenter';
 
 // The bridge's message handler, the page's channel to it (installed by
 // injected/bridge_channel.js in frames of the app origin only), the key the
@@ -49,4 +51,5 @@ export const MSG_CLIPBOARD = 'clipboard';
 export const MSG_DOWNLOAD = 'download';
 export const MSG_PRINT = 'print';
 export const MSG_LEAVE_PROMPT = 'leavePrompt';
+export const MSG_OPEN_BLANK = 'openBlank';
 export const MSG_EVENT = 'event';

@@ -1,0 +1,223 @@
+#include "ui/app/layout.h"
+
+#include "src/lib/async/detached.h"
+#include "ui/components/button.h"
+#include "ui/components/icon.h"
+#include "ui/view/page_protocol.h"
+
+namespace kovra::ui {
+
+namespace c = components;
+namespace p = protocol;
+
+namespace {
+
+constexpr const char* kGoAction = "nav:go";
+constexpr const char* kLayoutKeyAction = "layout:key";
+constexpr const char* kScreenKeyAction = "screen:key";
+constexpr const char* kThemeAction = "layout:toggle-theme";
+
+bool startsWithSection(const std::string& path, std::string_view section) {
+  return path == section ||
+         (path.starts_with(section) && path.size() > section.size() && path[section.size()] == '/');
+}
+
+Node navLink(const std::string& label, const std::string& path, c::Icon icon, bool active,
+             std::string_view id) {
+  Node link = h("a",
+                {{"id", std::string(id)},
+                 {"href", path},
+                 {"class", active ? "nav-link is-active" : "nav-link"},
+                 {std::string(p::kOnClick), kGoAction},
+                 {std::string(p::kArgs), native::bridge::Json(path).dump()}},
+                {c::icon(icon, "nav-link__icon"), h("span", {}, {text(label)})});
+  if (active)
+    link.set("aria-current", "page");
+  return link;
+}
+
+// A hidden element through which the page forwards the key-downs a
+// registration could take.
+Node keyListener(std::string_view id, std::string_view action,
+                 const std::vector<c::ShortcutBinding>& bindings, c::ShortcutPlatform platform) {
+  return h("div", {{"id", std::string(id)},
+                   {"hidden", ""},
+                   {std::string(p::kOnWindowKeydown), std::string(action)},
+                   {std::string(p::kKeys), c::shortcutFilter(bindings, platform).dump()}});
+}
+
+}  // namespace
+
+Layout::Layout(LayoutServices services)
+    : services_(std::move(services)),
+      windows_(services_.window.native(),
+               [window = &services_.window](const std::string& url) { window->openBlank(url); }),
+      palette_([this](const std::string& path) { services_.common.navigate(path); },
+               [this](const std::string& id) { services_.window.scrollIntoView(id); }) {
+  const auto& texts = services_.common.texts;
+  shortcuts_ = {
+      {.key = "n",
+       .meta = true,
+       .description = texts.translate("settings.shortcutNewRoutine"),
+       .action = [this] { services_.common.navigate("/routines/new"); }},
+      {.key = "k",
+       .meta = true,
+       .description = texts.translate("settings.shortcutSearch"),
+       .action = [this] { palette_.open(); }},
+  };
+  auto invalidate = services_.common.invalidate;
+  storeSubscriptions_.push_back(services_.stores.clients.subscribe([invalidate] { invalidate(); }));
+  storeSubscriptions_.push_back(
+      services_.stores.routines.subscribe([invalidate] { invalidate(); }));
+}
+
+Layout::~Layout() {
+  *alive_ = false;
+  // The screen's own work ends before the stores it reads are unsubscribed.
+  screen_.reset();
+}
+
+void Layout::show(const RouteMatch& route) {
+  if (shown_ && *shown_ == route && screen_)
+    return;
+  shown_ = route;
+  screen_.reset();
+  screen_ = services_.makeScreen(
+      route.screen, screens::RoutedScreenContext{
+                        services_.common, services_.window, services_.stores, services_.sync,
+                        services_.connectivity, windows_, route.params, route.query});
+}
+
+void Layout::profileKnown(const std::string& trainerId) {
+  if (loadedFor_ == trainerId)
+    return;
+  loadedFor_ = trainerId;
+  // The palette searches what the stores hold; a first read fills them even
+  // before the trainer opens a screen that reads them.
+  async::spawnDetached(services_.stores.clients.loadClients(trainerId), "[layout] load clients");
+  async::spawnDetached(services_.stores.routines.loadRoutines(trainerId), "[layout] load routines");
+}
+
+std::vector<SearchEntry> Layout::searchEntries() const {
+  return buildSearchEntries(services_.stores.clients.state().clients,
+                            services_.stores.routines.state().routines, services_.common.texts);
+}
+
+bool Layout::handleEvent(const UiEvent& event) {
+  if (event.action.starts_with("palette:")) {
+    palette_.handleEvent(event, searchEntries());
+    return true;
+  }
+  if (event.action == kGoAction) {
+    if (event.args.is_string())
+      services_.common.navigate(event.args.get<std::string>());
+    return true;
+  }
+  if (event.action == kThemeAction) {
+    services_.preferences.toggleDarkMode();
+    return true;
+  }
+  if (event.action == "app:logout") {
+    services_.signOut();
+    return true;
+  }
+  if (event.action == kLayoutKeyAction) {
+    // The palette takes the keyboard while it is open.
+    if (!palette_.isOpen())
+      c::dispatchShortcut(shortcuts_, event, services_.platform);
+    return true;
+  }
+  if (event.action == kScreenKeyAction) {
+    if (screen_ && !palette_.isOpen())
+      c::dispatchShortcut(screen_->shortcuts(), event, services_.platform);
+    return true;
+  }
+  return screen_ && screen_->handleEvent(event);
+}
+
+Node Layout::render(bool signingOut) {
+  Node layout = h("div", {{"class", "app-layout"}}, {renderSidebar(signingOut), renderContent()});
+  if (palette_.isOpen())
+    layout.append(palette_.render(searchEntries(), services_.common.texts));
+  return layout;
+}
+
+Node Layout::renderSidebar(bool signingOut) {
+  const auto& texts = services_.common.texts;
+  const auto& auth = services_.common.auth;
+  std::string who;
+  if (const auto& profile = auth.profile()) {
+    who = profile->full_name && !profile->full_name->empty() ? *profile->full_name : profile->email;
+  } else if (const auto& user = auth.user()) {
+    who = user->email;
+  }
+  const std::string& path = services_.window.route();
+  const bool dark = services_.preferences.darkMode();
+
+  Node header =
+      h("div", {{"class", "sidebar__header"}},
+        {h("img", {{"src", "/icon.svg"}, {"alt", ""}, {"width", "32"}, {"height", "32"}}),
+         h("div", {{"class", "sidebar__identity"}},
+           {h("span", {{"class", "sidebar__product"}}, {text("Tervala Kovra")}),
+            h("span",
+              {{"class", "sidebar__trainer"}, {"data-testid", "trainer-name"}, {"title", who}},
+              {text(who)})}),
+         // The inbox bell and its drawer mount here.
+         h("div", {{"id", "inbox-bell-slot"}, {"class", "sidebar__bell"}})});
+
+  Node nav = h("nav", {{"class", "sidebar__nav"}, {"aria-label", "Tervala Kovra"}},
+               {navLink(texts.translate("navigation.dashboard"), "/", c::Icon::Dashboard,
+                        path == "/", "nav-dashboard"),
+                navLink(texts.translate("trainer.clients"), "/clients", c::Icon::Users,
+                        startsWithSection(path, "/clients"), "nav-clients"),
+                navLink(texts.translate("trainer.routines"), "/routines", c::Icon::Dumbbell,
+                        startsWithSection(path, "/routines"), "nav-routines")});
+
+  Node footer = h("div", {{"class", "sidebar__footer"}},
+                  {// The sync indicator and its popover mount here.
+                   h("div", {{"id", "sync-indicator-slot"}, {"class", "sidebar__sync"}}),
+                   h("button",
+                     {{"type", "button"},
+                      {"id", "theme-toggle"},
+                      {"class", "nav-link nav-link--button"},
+                      {"aria-pressed", dark ? "true" : "false"},
+                      {std::string(p::kOnClick), kThemeAction}},
+                     {c::icon(dark ? c::Icon::Sun : c::Icon::Moon, "nav-link__icon"),
+                      h("span", {}, {text(texts.translate("settings.darkMode"))})}),
+                   navLink(texts.translate("settings.title"), "/settings", c::Icon::Settings,
+                           path == "/settings", "nav-settings"),
+                   c::button({.label = texts.translate("auth.logout"),
+                              .action = c::Action{"app:logout"},
+                              .variant = c::ButtonVariant::Ghost,
+                              .icon = c::Icon::LogOut,
+                              .loading = signingOut,
+                              .id = "logout"}),
+                   keyListener("layout-keys", kLayoutKeyAction, shortcuts_, services_.platform)});
+
+  Node sidebar = h("aside", {{"id", "sidebar"}, {"class", "sidebar"}},
+                   {std::move(header), std::move(nav), std::move(footer)});
+  sidebar.asRegion();
+  return sidebar;
+}
+
+Node Layout::renderContent() {
+  Node content = h("main", {{"id", "content"}, {"class", "app-content"}});
+  if (screen_) {
+    content.append(screen_->render());
+    const auto screenKeys = screen_->shortcuts();
+    if (!screenKeys.empty())
+      content.append(keyListener("screen-keys", kScreenKeyAction, screenKeys, services_.platform));
+  }
+  content.asRegion();
+  return content;
+}
+
+std::vector<ShortcutRow> shortcutRows(const i18n::Translator& texts, c::ShortcutPlatform platform) {
+  const std::string modifier = c::shortcutModifierLabel(platform);
+  const std::string joiner = platform == c::ShortcutPlatform::Mac ? "" : "+";
+  return {{texts.translate("settings.shortcutNewRoutine"), modifier + joiner + "N"},
+          {texts.translate("settings.shortcutSearch"), modifier + joiner + "K"},
+          {texts.translate("settings.shortcutSave"), modifier + joiner + "S"}};
+}
+
+}  // namespace kovra::ui

@@ -1,0 +1,87 @@
+#pragma once
+
+// The signed-in frame: a sidebar (the product, the trainer, the inbox bell,
+// the three sections, the sync indicator, the theme toggle, Settings and
+// "Log Out") beside a scrolling content area that shows the routed screen.
+// While it exists it holds the global shortcuts (Ctrl+N / ⌘N a new routine,
+// Ctrl+K / ⌘K the search palette) and the palette's open state. The sidebar,
+// the content area and the palette are regions of their own. Loop thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/app/preference_store.h"
+#include "ui/app/routes.h"
+#include "ui/app/search_palette.h"
+#include "ui/components/shortcuts.h"
+#include "ui/screens/routed_screen.h"
+
+namespace kovra::ui {
+
+// Makes the screen of a signed-in route.
+using ScreenFactory = std::function<std::unique_ptr<screens::RoutedScreen>(
+    Screen screen, screens::RoutedScreenContext context)>;
+
+struct LayoutServices {
+  screens::ScreenContext common;
+  Interface& window;
+  PreferenceStore& preferences;
+  stores::WindowStores& stores;
+  sync_service::SyncService& sync;
+  const backend::ConnectivitySource& connectivity;
+  ScreenFactory makeScreen;
+  // "Log Out" was pressed.
+  std::function<void()> signOut;
+  components::ShortcutPlatform platform = components::currentShortcutPlatform();
+};
+
+class Layout {
+ public:
+  explicit Layout(LayoutServices services);
+  ~Layout();
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+  // Shows `route`'s screen; the same screen with the same parameters stays.
+  void show(const RouteMatch& route);
+  // Starts the first reads of the palette's stores once the trainer is known.
+  void profileKnown(const std::string& trainerId);
+
+  Node render(bool signingOut);
+  // Returns whether the event was the frame's or its screen's.
+  bool handleEvent(const UiEvent& event);
+
+  screens::RoutedScreen* screen() { return screen_.get(); }
+  SearchPalette& palette() { return palette_; }
+  // The layout's own registration, in order (the Settings screen lists them).
+  const std::vector<components::ShortcutBinding>& shortcuts() const { return shortcuts_; }
+
+ private:
+  Node renderSidebar(bool signingOut);
+  Node renderContent();
+  std::vector<SearchEntry> searchEntries() const;
+
+  LayoutServices services_;
+  windows::WindowFunctions windows_;
+  SearchPalette palette_;
+  std::vector<components::ShortcutBinding> shortcuts_;
+  std::optional<RouteMatch> shown_;
+  std::unique_ptr<screens::RoutedScreen> screen_;
+  std::optional<std::string> loadedFor_;
+  std::vector<events::Subscription> storeSubscriptions_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The shortcuts of the frame and the builder as Settings lists them:
+// description and key text ("Ctrl+N" here, "⌘N" on macOS).
+struct ShortcutRow {
+  std::string description;
+  std::string keys;
+};
+std::vector<ShortcutRow> shortcutRows(const i18n::Translator& texts,
+                                      components::ShortcutPlatform platform);
+
+}  // namespace kovra::ui

@@ -1,0 +1,34 @@
+#include "ui/app/screen_factory.h"
+
+#include "ui/screens/pending/pending_screen.h"
+
+namespace kovra::ui {
+
+namespace c = components;
+
+std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
+                                                        screens::RoutedScreenContext context) {
+  const auto& texts = context.common.texts;
+  switch (screen) {
+    case Screen::Dashboard:
+      return screens::makePendingScreen(texts.translate("navigation.dashboard"),
+                                        c::Icon::Dashboard);
+    case Screen::Clients:
+    case Screen::ClientDetail:
+      return screens::makePendingScreen(texts.translate("trainer.clients"), c::Icon::Users);
+    case Screen::Routines:
+      return screens::makePendingScreen(texts.translate("trainer.routines"), c::Icon::Dumbbell);
+    case Screen::RoutineNew:
+      return screens::makePendingScreen(texts.translate("trainer.newRoutine"), c::Icon::Dumbbell);
+    case Screen::RoutineEdit:
+      return screens::makePendingScreen(texts.translate("trainer.routines"), c::Icon::Dumbbell);
+    case Screen::Settings:
+      return screens::makePendingScreen(texts.translate("settings.title"), c::Icon::Settings);
+    case Screen::Login:
+    case Screen::Register:
+      break;
+  }
+  return screens::makePendingScreen(texts.translate("navigation.dashboard"), c::Icon::Dashboard);
+}
+
+}  // namespace kovra::ui
