@@ -16,12 +16,14 @@
 #include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/services/deep_link/deep_link_service.h"
+#include "native/tray.h"
 #include "src/lib/async/detached.h"
 #include "tests/support/real_window_app.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/session/session_test_support.h"
 #include "ui/testing/screen.h"
+#include "ui/windows/window_functions.h"
 
 namespace kovra {
 namespace {
@@ -278,6 +280,75 @@ TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithT
       30s));
   EXPECT_EQ(window().route(), "/login");
   EXPECT_EQ(mirrorRows("routines"), std::optional(0LL));
+}
+
+TEST_F(SessionInARealWindow,
+       TheFrameTakesTheTrainerToAClientByThePaletteAndARoutineToItsOwnWindow) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  signInAsTheDemoTrainer();
+  ASSERT_TRUE(testing::runLoopUntil([&] { return shows("trainer-name"); }, 60s));
+  // The palette searches what the stores hold: wait for the first pull to fill them.
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        return !view_->stores().clients.state().clients.empty() &&
+               !view_->stores().routines.state().routines.empty();
+      },
+      90s));
+  for (const auto& [theme, name] :
+       {std::pair{ui::Theme::Dark, "frame-dark"}, std::pair{ui::Theme::Light, "frame-light"}}) {
+    view_->preferences().setTheme(theme);
+    testing::runLoopUntil([] { return false; }, 300ms);
+    screenshot(name);
+  }
+
+  std::string clientName;
+  std::string clientId;
+  for (const auto& relation : view_->stores().clients.state().clients) {
+    if (relation.profile && relation.profile->full_name && !relation.profile->full_name->empty()) {
+      clientName = *relation.profile->full_name;
+      clientId = relation.client_id;
+      break;
+    }
+  }
+  ASSERT_FALSE(clientName.empty()) << "the demo data names its clients";
+
+  // The shortcut, as the keyboard sends it to the page.
+  app_.evaluate(
+      "document.body.dispatchEvent(new KeyboardEvent('keydown', "
+      "{ key: 'k', ctrlKey: true, bubbles: true, cancelable: true }))");
+  ASSERT_TRUE(testing::runLoopUntil([&] { return asks("Search"); }, 20s));
+  fill("search-palette-input", clientName);
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] {
+        ui::testing::Screen screen(window());
+        return screen.queryByText(clientName) != nullptr &&
+               screen.queryAllByRole("option").size() >= 1;
+      },
+      20s));
+  screenshot("palette-open");
+  app_.evaluate(
+      "document.getElementById('search-palette-input').dispatchEvent(new KeyboardEvent("
+      "'keydown', { key: 'Enter', bubbles: true, cancelable: true }))");
+  ASSERT_TRUE(
+      testing::runLoopUntil([&] { return window().route() == "/clients/" + clientId; }, 20s))
+      << window().route();
+  EXPECT_FALSE(asks("Search"));
+
+  // A routine in a window of its own; asking again focuses that window.
+  const std::string routineId = view_->stores().routines.state().routines.front().id;
+  ui::windows::openRoutineWindow(window().native(), routineId);
+  ASSERT_TRUE(testing::runLoopUntil(
+      [&] { return app_.interface("routine-" + routineId) != nullptr; }, 30s));
+  ui::windows::openRoutineWindow(window().native(), routineId);
+  testing::runLoopUntil([] { return false; }, 300ms);
+  EXPECT_EQ(window().native().getAllWindows(),
+            (std::vector<std::string>{"main", "routine-" + routineId}));
+
+  // The tray's "Clients" moves the main window as the sidebar would.
+  native::handleTrayMenuEvent(app_.app(), "clients");
+  EXPECT_TRUE(testing::runLoopUntil([&] { return window().route() == "/clients"; }, 20s))
+      << window().route();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/app/search_palette.h"
 
+#include <algorithm>
+
 #include "ui/components/icon.h"
 #include "ui/view/page_protocol.h"
 
@@ -16,6 +18,7 @@ constexpr const char* kInputAction = "palette:input";
 constexpr const char* kKeyAction = "palette:key";
 constexpr const char* kRunAction = "palette:run";
 constexpr const char* kPointAction = "palette:point";
+constexpr const char* kMoreAction = "palette:more";
 constexpr const char* kFieldId = "search-palette-input";
 
 std::string optionId(std::size_t index) {
@@ -48,6 +51,7 @@ void SearchPalette::open() {
   open_ = true;
   query_.clear();
   selected_ = 0;
+  drawn_ = kDrawnStep;
 }
 
 void SearchPalette::run(const SearchEntry& entry) {
@@ -73,13 +77,20 @@ bool SearchPalette::handleEvent(const UiEvent& event, const std::vector<SearchEn
     if (typed != query_) {
       query_ = typed;
       selected_ = 0;
+      drawn_ = kDrawnStep;
     }
+    return true;
+  }
+  if (event.action == kMoreAction) {
+    drawn_ += kDrawnStep;
     return true;
   }
   const auto shown = filterSearchEntries(entries, query_);
   if (event.action == kKeyAction && event.key) {
     if (*event.key == "ArrowDown" && selected_ + 1 < shown.size()) {
       ++selected_;
+      if (selected_ + 5 >= drawn_)
+        drawn_ += kDrawnStep;
       scrollIntoView_(optionId(selected_));
     } else if (*event.key == "ArrowUp" && selected_ > 0) {
       --selected_;
@@ -110,7 +121,8 @@ Node SearchPalette::render(const std::vector<SearchEntry>& entries,
         h("p", {{"class", "palette__empty"}}, {text(texts.translate("search.noResults"))}));
   }
   std::optional<SearchCategory> group;
-  for (std::size_t index = 0; index < shown.size(); ++index) {
+  const std::size_t drawn = std::min(shown.size(), drawn_);
+  for (std::size_t index = 0; index < drawn; ++index) {
     const SearchEntry& entry = *shown[index];
     if (entry.category != group) {
       group = entry.category;

@@ -32,6 +32,7 @@ class SearchPalette {
 
   const std::string& query() const { return query_; }
   std::size_t selected() const { return selected_; }
+  std::size_t drawnLimit() const { return drawn_; }
 
   // Renders the panel over `entries` (build them fresh for every render).
   Node render(const std::vector<SearchEntry>& entries, const i18n::Translator& texts) const;
@@ -46,6 +47,10 @@ class SearchPalette {
   bool open_ = false;
   std::string query_;
   std::size_t selected_ = 0;
+  // Entries drawn so far: a long list grows as the selection or the scroll
+  // nears its end, so a keystroke never redraws a thousand rows.
+  std::size_t drawn_ = kDrawnStep;
+  static constexpr std::size_t kDrawnStep = 50;
 };
 
 }  // namespace kovra::ui

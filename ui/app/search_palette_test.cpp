@@ -192,5 +192,23 @@ TEST_F(SearchEntriesTest, NamesWithMarkupAndRightToLeftTextStayText) {
   EXPECT_EQ(screen.queryAllByRole("option").size(), 1u);
 }
 
+TEST_F(SearchEntriesTest, ALongListIsDrawnInStepsAsTheSelectionOrTheScrollNearsItsEnd) {
+  std::vector<stores::RoutineView> many;
+  for (int i = 0; i < 130; ++i)
+    many.push_back(routine("m" + std::to_string(i), "Routine " + std::to_string(i), true));
+  PaletteView view(buildSearchEntries({}, many, texts_));
+  testing::Screen screen(view);
+  EXPECT_EQ(screen.queryAllByRole("option").size(), 50u);
+  for (int i = 0; i < 45; ++i)
+    screen.press(screen.getByRole("searchbox", "Search"), "ArrowDown");
+  EXPECT_EQ(screen.queryAllByRole("option").size(), 100u) << "the selection neared the end";
+  UiEvent more;
+  more.action = "palette:more";
+  view.handleEvent(more);
+  EXPECT_EQ(screen.queryAllByRole("option").size(), 134u) << "scrolled to the end: all of them";
+  screen.type(screen.getByRole("searchbox", "Search"), "r");
+  EXPECT_EQ(screen.queryAllByRole("option").size(), 50u) << "a new query starts over";
+}
+
 }  // namespace
 }  // namespace kovra::ui

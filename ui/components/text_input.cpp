@@ -40,8 +40,10 @@ bool isClearable(InputType type) {
 Node textInput(const TextInputProps& props, const i18n::Translator& texts) {
   Node input = h("input", {{"id", props.id},
                            {"type", std::string(typeName(props.type))},
-                           {"class", "text-input__field"},
-                           {"value", props.value}});
+                           {"class", "text-input__field"}});
+  // A password never goes into the page's markup; the field keeps what was typed.
+  if (props.type != InputType::Password)
+    input.set("value", props.value);
   if (!props.name.empty())
     input.set("name", props.name);
   if (!props.placeholder.empty())

@@ -140,7 +140,9 @@ void Screen::settle(const Snapshot* before, const Snapshot& now) {
     const std::string* regionBefore = old ? before->regionOf(*old) : nullptr;
     const std::string* regionNow = control ? now.regionOf(*control) : nullptr;
     const bool morphed = !regionBefore || !regionNow || *regionBefore != *regionNow;
-    const bool keep = control && (control == focusedNow || !morphed);
+    // An input rendered without a value keeps what was typed in it.
+    const bool valueless = control && control->tag() == "input" && !has(*control, "value");
+    const bool keep = control && (control == focusedNow || !morphed || valueless);
     entry = keep ? std::next(entry) : liveValues_.erase(entry);
   }
   // Checked states always follow what is rendered.

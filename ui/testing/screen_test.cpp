@@ -119,7 +119,12 @@ TEST_F(FormScreen, TheFocusedFieldKeepsWhatWasTypedWhileOthersShowWhatIsRendered
   screen_.type(screen_.getByLabel("Email"), "a");
   email_ = "server@example.com";  // the view changes the e-mail it renders
   EXPECT_EQ(screen_.valueOf(screen_.getByLabel("Email")), "a") << "focused: kept";
-  EXPECT_EQ(screen_.valueOf(screen_.getByLabel("Password")), "") << "morphed: rendered value";
+  EXPECT_EQ(screen_.valueOf(screen_.getByLabel("Password")), "hunter22")
+      << "rendered without a value: keeps what was typed";
+  screen_.focus(screen_.getByLabel("Password"));
+  email_ = "other@example.com";
+  EXPECT_EQ(screen_.valueOf(screen_.getByLabel("Email")), "other@example.com")
+      << "morphed: rendered value";
 }
 
 TEST(ScreenOverAnInterface, EventsGoThroughThePageMessageHandler) {

@@ -61,7 +61,10 @@ std::vector<RegionHtml> Interface::renderNow() {
 
 json Interface::handlePageMessage(std::string_view command, const json& args) {
   if (command == protocol::kEvent) {
-    view_->handleEvent(parseUiEvent(args));
+    UiEvent event = parseUiEvent(args);
+    if (event.targetId && event.value)
+      sentRegions_.fieldTyped(*event.targetId, *event.value);
+    view_->handleEvent(event);
     invalidate();
     return nullptr;
   }

@@ -30,6 +30,8 @@ inline constexpr std::string_view kClears = "data-clears";
 inline constexpr std::string_view kKeys = "data-keys";
 // The pointer entering this element sends the action (once per entry).
 inline constexpr std::string_view kOnPointerEnter = "data-on-pointerenter";
+// Scrolling this element near its end sends the action (once per length).
+inline constexpr std::string_view kOnScrollEnd = "data-on-scroll-end";
 
 // Commands of the interface channel (page to core).
 inline constexpr std::string_view kConnect = "interface|connect";

@@ -14,9 +14,20 @@
 
 namespace kovra::ui {
 
+// A text field's value as a region renders it: where its value attribute
+// sits in the region's HTML.
+struct FieldValue {
+  std::string id;
+  std::string value;
+  std::size_t begin = 0;  // the attribute, leading blank included
+  std::size_t end = 0;
+  bool operator==(const FieldValue&) const = default;
+};
+
 struct RegionHtml {
   std::string id;
   std::string html;
+  std::vector<FieldValue> fields = {};
   bool operator==(const RegionHtml&) const = default;
 };
 
@@ -24,19 +35,31 @@ struct RegionHtml {
 // Throws HtmlError for a region without an id or with a duplicate id.
 std::vector<RegionHtml> renderRegions(const Node& root);
 
-// The HTML the page last received for each region.
+// The HTML the page last received for each region. Text fields are compared
+// by what the page shows: a value the user typed there is not sent back, so
+// typing alone changes no region.
 class RegionMemory {
  public:
-  // The regions whose HTML differs from what was last sent (all of them the
+  // The regions whose HTML differs from what the page has (all of them the
   // first time), and records them as sent. Regions that are gone are forgotten,
   // so they are sent again when they come back.
   std::vector<RegionHtml> changedSince(const std::vector<RegionHtml>& current);
+  // The page's field `fieldId` now holds `value` (the user typed it).
+  void fieldTyped(const std::string& fieldId, std::string value);
   // The page lost these regions: send them again on the next render.
   void forget(const std::vector<std::string>& ids);
-  void forgetAll() { sent_.clear(); }
+  void forgetAll() {
+    sent_.clear();
+    typed_.clear();
+  }
 
  private:
-  std::map<std::string, std::string> sent_;
+  struct Sent {
+    std::string html;  // without the text fields' values
+    std::map<std::string, std::string> fields;
+  };
+  std::map<std::string, Sent> sent_;
+  std::map<std::string, std::string> typed_;
 };
 
 namespace detail {

@@ -38,6 +38,14 @@ const morphOptions = {
   morphStyle: 'outerHTML',
   ignoreActiveValue: true,
   callbacks: {
+    // A field rendered without a value (a password, the palette's query)
+    // keeps what the user typed in it.
+    beforeAttributeUpdated(attribute, element, mutation) {
+      if (attribute === 'value' && mutation === 'remove' && element instanceof HTMLInputElement) {
+        return false;
+      }
+      return true;
+    },
     beforeNodeMorphed(oldNode, newNode) {
       if (oldNode.nodeType !== Node.ELEMENT_NODE) return true;
       // Subtrees the page owns are left alone.
@@ -248,6 +256,21 @@ document.addEventListener('keydown', (event) => {
 });
 
 document.addEventListener('focusin', (event) => rememberFocus(event.target));
+
+// A long list asks for more when scrolled near its end, once per length.
+const scrollEndSent = new WeakMap();
+document.addEventListener(
+  'scroll',
+  (event) => {
+    const element = event.target;
+    if (!(element instanceof Element) || !element.hasAttribute(p.ATTR_ON_SCROLL_END)) return;
+    if (element.scrollTop + element.clientHeight < element.scrollHeight - 200) return;
+    if (scrollEndSent.get(element) === element.scrollHeight) return;
+    scrollEndSent.set(element, element.scrollHeight);
+    forward(element, p.ATTR_ON_SCROLL_END, event);
+  },
+  true,
+);
 
 // The entry under the pointer: sent once each time the pointer enters it.
 let pointerOver = null;

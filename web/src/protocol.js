@@ -19,6 +19,7 @@ export const ATTR_KEY_ACTIVATE = 'data-key-activate'; // Enter and Space act as 
 export const ATTR_CLEARS = 'data-clears'; // a click empties the text field with this id, as if typed
 export const ATTR_KEYS = 'data-keys'; // the key-downs a keydown element forwards (JSON), each kept from its default
 export const ATTR_ON_POINTER_ENTER = 'data-on-pointerenter';
+export const ATTR_ON_SCROLL_END = 'data-on-scroll-end'; // scrolled near its end (once per length)
 
 // The bridge's message handler, the page's channel to it (installed by
 // injected/bridge_channel.js in frames of the app origin only), the key the
