@@ -28,14 +28,14 @@ inline constexpr std::int64_t kDefaultRpe = 7;
 inline constexpr std::string_view kDefaultRest = "90";
 
 struct WorkingSet {
-  std::string id;
+  std::string id{};
   std::int64_t set_number = 1;
   std::string reps_text{kDefaultReps};
   std::string target_weight;
   std::optional<std::int64_t> target_rpe = kDefaultRpe;
   std::string rest_seconds{kDefaultRest};
   routines::SetType set_type = routines::SetType::Working;
-  std::string notes;
+  std::string notes{};
 
   bool operator==(const WorkingSet&) const = default;
 };
