@@ -569,5 +569,60 @@ TEST_F(RoutineBuilderScreenTest, TypingInASetCellSendsNothingAndTheNameOnlyItsCa
   EXPECT_NE(again[0].html.find("value=\"40 kg\""), std::string::npos);
 }
 
+TEST_F(RoutineBuilderScreenTest, ARoutineThatDoesNotExistGivesTheEmptyCopyAndNoMessage) {
+  auto& screen = open("no-such-routine");
+  EXPECT_EQ(screen.getByRole("heading", "Edit Routine").tag(), "h1");
+  EXPECT_EQ(screen.valueOf(screen.getByLabel("Routine Name")), "");
+  EXPECT_EQ(screen.getById("rb-add-day").textContent(), "Add Day");
+  EXPECT_EQ(view_->stores().routines.state().error, "Routine not found");
+  EXPECT_EQ(view_->toaster().size(), 0u);
+}
+
+TEST_F(RoutineBuilderScreenTest, DeletingTheRoutineAsksThenLeavesForTheList) {
+  storeRoutine();
+  auto& screen = open("r-1");
+  screen.click(screen.getByRole("button", "Delete Routine"));
+  const Node& question = screen.getByRole("dialog", "Delete Routine");
+  EXPECT_NE(question.textContent().find(
+                "Are you sure you want to delete this routine? This action cannot be undone."),
+            std::string::npos);
+  screen.click(screen.getByRole("button", "Cancel"));
+  EXPECT_EQ(mirrorRows("routines WHERE deleted_at IS NULL"), 1u);
+
+  screen.click(screen.getByRole("button", "Delete Routine"));
+  screen.click(screen.within(screen.getByRole("dialog")).getByRole("button", "Delete"));
+  settle();
+  EXPECT_EQ(mirrorRows("routines WHERE deleted_at IS NULL"), 0u);
+  EXPECT_TRUE(toastShown("Routine deleted successfully"));
+  ASSERT_FALSE(historyMessages().empty());
+  EXPECT_EQ(historyMessages().back()["mode"], "replace");
+  EXPECT_EQ(historyMessages().back()["path"], "/routines");
+}
+
+TEST_F(RoutineBuilderScreenTest, DeletingADayOrAnExerciseAsksFirst) {
+  storeRoutine();
+  auto& screen = open("r-1");
+  screen.click(screen.getByRole("button", "Remove"));
+  EXPECT_NE(screen.getByRole("dialog", "Remove")
+                .textContent()
+                .find("Are you sure you want to delete this exercise?"),
+            std::string::npos);
+  screen.click(screen.within(screen.getByRole("dialog")).getByRole("button", "Delete"));
+  EXPECT_TRUE(builder_->workingCopy().days[0].exercises.empty());
+
+  screen.click(screen.getById("rb-day-d-2"));
+  EXPECT_EQ(builder_->selectedDay(), 1u);
+  screen.click(screen.getById("rb-day-d-2-delete"));
+  EXPECT_NE(screen.getByRole("dialog", "Delete Day")
+                .textContent()
+                .find("Are you sure you want to delete this day and all its exercises?"),
+            std::string::npos);
+  screen.click(screen.within(screen.getByRole("dialog")).getByRole("button", "Delete"));
+  ASSERT_EQ(builder_->workingCopy().days.size(), 1u);
+  EXPECT_EQ(builder_->selectedDay(), 0u);
+  EXPECT_TRUE(builder_->hasUnsavedWork());
+  EXPECT_EQ(mirrorRows("routine_days WHERE deleted_at IS NULL"), 2u);  // nothing saved yet
+}
+
 }  // namespace
 }  // namespace kovra::ui::screens
