@@ -1,5 +1,8 @@
 #include "ui/screens/routine_builder/quiet_fields.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "ui/view/html.h"
 
 namespace kovra::ui::screens::routine_builder {
@@ -46,6 +49,13 @@ void QuietFields::sweep() {
       it->second.used = false;
       ++it;
     }
+  }
+  // Fields of regions that left the page are gone with them.
+  for (auto it = onPage_.begin(); it != onPage_.end();) {
+    const bool shown = std::any_of(sent_.begin(), sent_.end(), [&](const auto& region) {
+      return region.second.shown.count(it->first) > 0;
+    });
+    it = shown ? std::next(it) : onPage_.erase(it);
   }
 }
 

@@ -624,5 +624,37 @@ TEST_F(RoutineBuilderScreenTest, DeletingADayOrAnExerciseAsksFirst) {
   EXPECT_EQ(mirrorRows("routine_days WHERE deleted_at IS NULL"), 2u);  // nothing saved yet
 }
 
+TEST_F(RoutineBuilderScreenTest, TextsBuiltFromTypesAndRatingsAllResolve) {
+  auto& screen = open();
+  addDay("A", "1");
+  screen.click(screen.getByRole("button", "Add Exercise"));
+  const auto& tree = screen.tree();
+  const auto options = [&](const std::string& selectId) {
+    std::vector<std::string> texts;
+    for (const auto& option : tree.findById(selectId)->children())
+      texts.push_back(option.textContent());
+    return texts;
+  };
+  EXPECT_EQ(options("rb-progression"),
+            (std::vector<std::string>{"Hypertrophy", "Strength", "Endurance", "Power", "Custom"}));
+  const auto& row = builder_->workingCopy().days[0].exercises[0].sets[0];
+  EXPECT_EQ(options("rb-set-" + row.id + "-type"),
+            (std::vector<std::string>{"Warm-up", "Working", "Drop Set", "Back-off"}));
+  EXPECT_EQ(options("rb-set-" + row.id + "-rpe"),
+            (std::vector<std::string>{"—", "5", "6", "7", "8", "9", "10"}));
+  for (const auto* line : {"RPE 5: Moderate", "RPE 6: 4+ reps left", "RPE 7: 3 reps left",
+                           "RPE 8: 2 reps left", "RPE 9: 1 rep left", "RPE 10: Max effort"}) {
+    EXPECT_NE(screen.queryByText(line), nullptr) << line;
+  }
+  const auto tone = [&](const std::string& text) {
+    return *screen.getByText(text).attribute("class");
+  };
+  EXPECT_EQ(tone("RPE 6: 4+ reps left"), "rb-rpe--success");
+  EXPECT_EQ(tone("RPE 8: 2 reps left"), "rb-rpe--warning");
+  EXPECT_EQ(tone("RPE 10: Max effort"), "rb-rpe--danger");
+  EXPECT_NE(screen.queryByText("Exercise 1"), nullptr);
+  EXPECT_NE(screen.queryByText("3 sets @ RPE 7"), nullptr);
+}
+
 }  // namespace
 }  // namespace kovra::ui::screens
