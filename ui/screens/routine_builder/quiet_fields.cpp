@@ -41,6 +41,14 @@ Node QuietFields::render(const std::string& regionId, const std::function<Node(V
   return node;
 }
 
+const Node* QuietFields::reuse(const std::string& regionId) {
+  const auto found = sent_.find(regionId);
+  if (found == sent_.end())
+    return nullptr;
+  found->second.used = true;
+  return &found->second.node;
+}
+
 void QuietFields::sweep() {
   for (auto it = sent_.begin(); it != sent_.end();) {
     if (!it->second.used) {

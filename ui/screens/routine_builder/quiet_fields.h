@@ -39,6 +39,10 @@ class QuietFields {
   // The region `regionId` as `build` makes it.
   Node render(const std::string& regionId, const std::function<Node(Values&)>& build);
 
+  // The region `regionId` as last rendered, when its content is known not to
+  // have changed; null when there is none.
+  const Node* reuse(const std::string& regionId);
+
   // Forgets regions not rendered since the last call (they left the page).
   void sweep();
 

@@ -676,17 +676,27 @@ Node RoutineBuilderScreen::renderSelectedDay() {
   if (anyExpanded)
     panel.append(rb::rpeLegend(texts));
   Node cards = h("div", {{"class", "rb-cards"}});
+  std::map<std::string, CardInputs> rendered;
   for (std::size_t i = 0; i < day->exercises.size(); ++i) {
     const auto& exercise = day->exercises[i];
-    cards.append(
-        quiet_.render(rb::exerciseCardId(exercise.id), [&](rb::QuietFields::Values& values) {
-          return rb::exerciseCard({.exercise = exercise,
-                                   .position = i,
-                                   .dayId = day->id,
-                                   .expanded = isExpanded(exercise.id)},
-                                  values, texts);
-        }));
+    const std::string regionId = rb::exerciseCardId(exercise.id);
+    CardInputs inputs{exercise, i, day->id, isExpanded(exercise.id)};
+    if (const auto known = cardInputs_.find(exercise.id);
+        known != cardInputs_.end() && known->second == inputs) {
+      if (const Node* same = quiet_.reuse(regionId)) {
+        cards.append(*same);
+        rendered[exercise.id] = std::move(inputs);
+        continue;
+      }
+    }
+    cards.append(quiet_.render(regionId, [&](rb::QuietFields::Values& values) {
+      return rb::exerciseCard(
+          {.exercise = exercise, .position = i, .dayId = day->id, .expanded = inputs.expanded},
+          values, texts);
+    }));
+    rendered[exercise.id] = std::move(inputs);
   }
+  cardInputs_ = std::move(rendered);
   panel.append(std::move(cards));
   panel.append(c::button({.label = texts.translate("routine.addExercise"),
                           .action = c::Action{"rb:add-exercise"},

@@ -12,6 +12,7 @@
 // Alt+Arrow Up / Arrow Down. Loop thread only.
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -82,6 +83,16 @@ class RoutineBuilderScreen final : public RoutedScreen {
   routine_builder::DayDialog dayDialog_;
   components::ConfirmDialog confirm_{"rb-confirm"};
   routine_builder::QuietFields quiet_;
+  // What each card was last rendered from: a card whose inputs are unchanged
+  // is reused as it is, so a keystroke rebuilds only its own card.
+  struct CardInputs {
+    routine_builder::WorkingExercise exercise;
+    std::size_t position = 0;
+    std::string dayId;
+    bool expanded = false;
+    bool operator==(const CardInputs&) const = default;
+  };
+  std::map<std::string, CardInputs> cardInputs_;
   bool dirty_ = false;
   bool saving_ = false;
   bool loading_ = false;
