@@ -178,9 +178,10 @@ async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy) {
   const auto& texts = context_.common.texts;
   std::optional<std::string> failure;
   std::optional<std::string> createdId;
+  std::map<std::string, std::string> assigned;
   try {
     if (routineId_) {
-      auto structure = rb::structureToSave(copy, *routineId_, db::generateId);
+      auto structure = rb::structureToSave(copy, *routineId_, db::generateId, &assigned);
       auto saving = store.saveRoutineStructure(std::move(structure));
       co_await std::move(saving);
     } else {
@@ -213,6 +214,11 @@ async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy) {
     toaster.error(texts.translate(rb::saveFailureMessageKey(*failure)));
     changed();
     co_return;
+  }
+  // The saved rows came back under their new ids; open cards stay open.
+  for (const auto& [local, saved] : assigned) {
+    if (expanded_.erase(local))
+      expanded_.insert(saved);
   }
   toaster.success(texts.translate(createdId ? "trainer.routineCreated" : "trainer.routineUpdated"));
   setDirty(false);

@@ -423,6 +423,7 @@ TEST_F(RoutineBuilderScreenTest, AStoredRoutineLoadsEditsAndSavesTheStructureAsS
   EXPECT_EQ(saved[0].sets[2].rest_seconds, "");
   EXPECT_EQ(saved[0].sets[1].reps_text, "6");
   EXPECT_FALSE(saved[1].id.starts_with("local-"));
+  EXPECT_TRUE(builder_->isExpanded(saved[1].id));  // the added card stays open
 }
 
 TEST_F(RoutineBuilderScreenTest, AFailedSaveSaysWhyAndKeepsTheWorkingCopy) {

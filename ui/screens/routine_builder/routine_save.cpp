@@ -54,8 +54,16 @@ std::optional<std::int64_t> restSecondsOf(std::string_view text) {
 }
 
 stores::StructureSave structureToSave(const WorkingCopy& copy, const std::string& routineId,
-                                      const IdSource& freshId) {
-  const auto idFor = [&](const std::string& id) { return isLocalId(id) ? freshId() : id; };
+                                      const IdSource& freshId,
+                                      std::map<std::string, std::string>* assigned) {
+  const auto idFor = [&](const std::string& id) {
+    if (!isLocalId(id))
+      return id;
+    std::string fresh = freshId();
+    if (assigned)
+      (*assigned)[id] = fresh;
+    return fresh;
+  };
   stores::StructureSave save;
   save.routineId = routineId;
   save.patch = {.name = std::string(text::trimmed(copy.name)),

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,11 @@ std::optional<SaveCheck> checkBeforeSave(const WorkingCopy& copy, bool hasProfil
 // The rest as saved: a whole number when the trimmed text is digits only, else none.
 std::optional<std::int64_t> restSecondsOf(std::string_view text);
 
-// The structure to save for `routineId`; every local id gets an id from `freshId`.
+// The structure to save for `routineId`; every local id gets an id from
+// `freshId`, recorded in `assigned` (local id to saved id) when given.
 stores::StructureSave structureToSave(const WorkingCopy& copy, const std::string& routineId,
-                                      const IdSource& freshId);
+                                      const IdSource& freshId,
+                                      std::map<std::string, std::string>* assigned = nullptr);
 
 // The catalog key of the toast for a failed save's message.
 std::string_view saveFailureMessageKey(std::string_view message);

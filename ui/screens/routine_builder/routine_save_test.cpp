@@ -97,6 +97,11 @@ TEST(RoutineSaveTest, TheStructureHasFreshIdsForLocalItemsOnEveryAttempt) {
   EXPECT_EQ(first.days[0].exercises[0].sets[0].id, "stored-set");
   EXPECT_EQ(first.days[1].id, "uuid-a-4");
   EXPECT_EQ(second.days[1].id, "uuid-b-4");
+  std::map<std::string, std::string> assigned;
+  const auto third = structureToSave(copy, "r-1", countingIds("uuid-c-"), &assigned);
+  EXPECT_EQ(assigned.at(copy.days[1].id), third.days[1].id);
+  EXPECT_EQ(assigned.at(copy.days[1].exercises[0].id), third.days[1].exercises[0].id);
+  EXPECT_EQ(assigned.count("stored-set"), 0u);
   for (const auto* save : {&first, &second}) {
     for (const auto& day : save->days) {
       EXPECT_FALSE(isLocalId(day.id));
