@@ -1,6 +1,7 @@
 #include "ui/app/screen_factory.h"
 
 #include "ui/screens/pending/pending_screen.h"
+#include "ui/screens/routine_builder/routine_builder_screen.h"
 
 namespace kovra::ui {
 
@@ -19,9 +20,8 @@ std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
     case Screen::Routines:
       return screens::makePendingScreen(texts.translate("trainer.routines"), c::Icon::Dumbbell);
     case Screen::RoutineNew:
-      return screens::makePendingScreen(texts.translate("trainer.newRoutine"), c::Icon::Dumbbell);
     case Screen::RoutineEdit:
-      return screens::makePendingScreen(texts.translate("trainer.routines"), c::Icon::Dumbbell);
+      return screens::makeRoutineBuilderScreen(std::move(context));
     case Screen::Settings:
       return screens::makePendingScreen(texts.translate("settings.title"), c::Icon::Settings);
     case Screen::Login:

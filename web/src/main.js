@@ -12,6 +12,7 @@ import {
   settleFocusAfterPatch,
 } from './modals.js';
 import { copyText, downloadFile, printDocument } from './page_services.js';
+import { installDragReorder } from './drag_reorder.js';
 
 const root = document.getElementById('app');
 let firstPatchSeen = false;
@@ -256,6 +257,7 @@ document.addEventListener('keydown', (event) => {
 });
 
 document.addEventListener('focusin', (event) => rememberFocus(event.target));
+installDragReorder(send);
 
 // A long list asks for more when scrolled near its end, once per length.
 const scrollEndSent = new WeakMap();
