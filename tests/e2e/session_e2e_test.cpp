@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/services/deep_link/deep_link_service.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/probe_script.h"
+#include "tests/support/consent_browser.h"
 #include "tests/support/real_window_app.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
@@ -32,14 +32,6 @@ using namespace std::chrono_literals;
 using async::testing::runFor;
 using async::testing::runUntil;
 namespace lb = localbackend::testing;
-
-std::string parameterOf(const std::string& url, const std::string& name) {
-  const auto start = url.find(name + "=");
-  if (start == std::string::npos)
-    return "";
-  const auto valueStart = start + name.size() + 1;
-  return url.substr(valueStart, url.find_first_of("&#", valueStart) - valueStart);
-}
 
 class SessionInARealWindow : public ::testing::Test {
  protected:
@@ -169,20 +161,9 @@ TEST_F(SessionInARealWindow, ANewTrainerSignsInWithAProviderAndStaysSignedInAfte
 
   // The browser: the authorise address leads to the consent page, whose
   // answer sends the browser to the application's callback address.
-  lb::BackendClient browser;
-  const auto authorize = browser.request("GET", opened_[0], "", {{"apikey", ""}});
-  ASSERT_EQ(authorize.status, 302) << authorize.body;
-  const std::string consent = authorize.header("location").value_or("");
-  ASSERT_EQ(browser.request("GET", consent, "", {{"apikey", ""}}).status, 200);
   const std::string email = lb::uniqueEmail("oauth-window");
-  const auto decision =
-      browser.request("POST", "/auth/v1/local-consent",
-                      "flow=" + parameterOf(consent, "flow") +
-                          "&decision=allow&email=" + backend::percentEncode(email) +
-                          "&full_name=" + backend::percentEncode("Wren Window"),
-                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
-  ASSERT_EQ(decision.status, 303) << decision.body;
-  const std::string callback = decision.header("location").value_or("");
+  const std::string callback = testing::allowOnConsentPage(opened_[0], email, "Wren Window");
+  ASSERT_FALSE(callback.empty());
   // The desktop hands the address to the running application over its socket.
   ASSERT_TRUE(
       native::services::DeepLinkService::handOver(app_.home() / "run" / "deep-link.sock", callback))

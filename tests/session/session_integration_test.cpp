@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/soup_transport.h"
-#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
@@ -14,6 +13,7 @@
 #include "src/lib/async/glib_scheduler.h"
 #include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/column_value.h"
+#include "tests/support/consent_browser.h"
 #include "tests/support/temp_directory.h"
 #include "ui/session/use_auth_store.h"
 
@@ -50,14 +50,6 @@ class TestPlatform final : public SessionPlatform {
 
 backend::BackendSettings instanceSettings() {
   return {lb::TestInstance::get().url, lb::TestInstance::get().anonKey};
-}
-
-std::string parameterOf(const std::string& url, const std::string& name) {
-  const auto start = url.find(name + "=");
-  if (start == std::string::npos)
-    return "";
-  const auto valueStart = start + name.size() + 1;
-  return url.substr(valueStart, url.find_first_of("&#", valueStart) - valueStart);
 }
 
 class SessionIntegrationTest : public ::testing::Test {
@@ -195,20 +187,9 @@ TEST_F(SessionIntegrationTest, AnOAuthRoundTripThroughTheConsentPageSignsInANewT
 
   // The browser: the authorise address leads to the consent page, whose
   // answer returns to the application's callback address.
-  lb::BackendClient browser;
-  const auto authorize = browser.request("GET", platform_.opened[0], "", {{"apikey", ""}});
-  ASSERT_EQ(authorize.status, 302) << authorize.body;
-  const std::string consent = authorize.header("location").value_or("");
-  ASSERT_EQ(browser.request("GET", consent, "", {{"apikey", ""}}).status, 200);
   const std::string email = lb::uniqueEmail("oauth-session");
-  const auto decision =
-      browser.request("POST", "/auth/v1/local-consent",
-                      "flow=" + parameterOf(consent, "flow") +
-                          "&decision=allow&email=" + backend::percentEncode(email) +
-                          "&full_name=" + backend::percentEncode("Olive Oauth"),
-                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
-  ASSERT_EQ(decision.status, 303) << decision.body;
-  const std::string callback = decision.header("location").value_or("");
+  const std::string callback =
+      kovra::testing::allowOnConsentPage(platform_.opened[0], email, "Olive Oauth");
   ASSERT_EQ(callback.rfind("com.brindlework.tervala.kovra.desktop://auth/callback?code=", 0), 0u)
       << callback;
 
@@ -242,9 +223,10 @@ TEST_F(SessionIntegrationTest,
   lb::BackendClient browser;
   const auto authorize = browser.request("GET", platform_.opened[0], "", {{"apikey", ""}});
   const std::string consent = authorize.header("location").value_or("");
-  const auto decision = browser.request(
-      "POST", "/auth/v1/local-consent", "flow=" + parameterOf(consent, "flow") + "&decision=deny",
-      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
+  const auto decision =
+      browser.request("POST", "/auth/v1/local-consent",
+                      "flow=" + kovra::testing::parameterOf(consent, "flow") + "&decision=deny",
+                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
   ASSERT_EQ(decision.status, 303);
 
   platform_.deliver(decision.header("location").value_or(""));
