@@ -224,7 +224,7 @@ bool Screen::liveChecked(const Node& control, const Snapshot& snapshot) const {
   return toggled != liveChecked_.end() ? toggled->second : has(control, "checked");
 }
 
-// Events as the page forwards them ----------------------------------------------
+// Events as the page forwards them (forward() and the listeners of main.js) ---
 
 void Screen::send(const Json& message) {
   if (window_)

@@ -11,9 +11,9 @@
 // modal dialogs the Tab trap, focus moving in on opening and back on closing,
 // and Escape sent to the topmost one only. The dialog behaviour is
 // page_focus.h, a function-by-function mirror of web/src/modals.js; the event
-// handlers below mirror those of web/src/main.js. Not reproduced: what the
-// interface itself tells the page (Interface::focus, history, clipboard); read
-// those from the headless shell's posted messages.
+// forwarding in screen.cpp mirrors the listeners of web/src/main.js. Not
+// reproduced: what the interface itself tells the page (Interface::focus,
+// history, clipboard); read those from the headless shell's posted messages.
 //
 // Every query renders the view first. Nodes a query returned stay readable
 // until 32 further renders; an action given an older node acts on the

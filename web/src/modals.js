@@ -1,6 +1,8 @@
 // Modal dialogs: focus moves in on opening, Tab stays inside the topmost one,
 // Escape closes only the topmost, focus returns on closing, and the page
 // behind does not scroll while one is open.
+// ui/testing/page_focus.h mirrors this file for headless screen tests,
+// function by function: change the two together.
 import { ATTR_MODAL, ATTR_ON_CLOSE, ATTR_AUTOFOCUS, RECENT_FOCUS } from './protocol.js';
 
 const FOCUSABLE =
