@@ -3,14 +3,38 @@
 // content-hashed names; and the scripts the shell injects into every page
 // into the injected-script directory (second argument).
 import * as esbuild from 'esbuild';
+import { existsSync } from 'node:fs';
 import { mkdir, readFile, rm, writeFile, copyFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { DATA_FILE, readProtocol, renderModule } from './src/protocol/generate.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outdir = path.resolve(process.argv[2] ?? path.join(here, 'dist', 'page'));
 const injectedDir = path.resolve(process.argv[3] ?? path.join(here, 'dist', 'injected'));
 const target = ['safari15'];
+
+// src/protocol.js is not a file: it is generated here, on every build, from
+// the list of names the C++ side's header is generated from too.
+const protocolFile = path.join(here, 'src', 'protocol.js');
+if (existsSync(protocolFile)) {
+  throw new Error('src/protocol.js is generated from src/protocol/page_protocol.json: remove it');
+}
+const pageProtocol = {
+  name: 'page-protocol',
+  setup(build) {
+    build.onResolve({ filter: /(^|\/)protocol\.js$/ }, (args) =>
+      path.resolve(args.resolveDir, args.path) === protocolFile
+        ? { path: protocolFile, namespace: 'page-protocol' }
+        : undefined,
+    );
+    build.onLoad({ filter: /.*/, namespace: 'page-protocol' }, async () => ({
+      contents: renderModule(await readProtocol()),
+      loader: 'js',
+      watchFiles: [DATA_FILE],
+    }));
+  },
+};
 
 await rm(outdir, { recursive: true, force: true });
 await rm(injectedDir, { recursive: true, force: true });
@@ -27,6 +51,7 @@ const page = await esbuild.build({
   target,
   metafile: true,
   logLevel: 'warning',
+  plugins: [pageProtocol],
 });
 
 const assetOf = (entry) => {
@@ -57,4 +82,5 @@ await esbuild.build({
   format: 'iife',
   target,
   logLevel: 'warning',
+  plugins: [pageProtocol],
 });

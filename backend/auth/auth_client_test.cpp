@@ -15,25 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeTransport;
 
-// A storage that outlives the clients built over it, as the credential store does.
-class SharedMemoryStorage final : public SessionStorage {
- public:
-  explicit SharedMemoryStorage(std::shared_ptr<std::optional<std::string>> value)
-      : value_(std::move(value)) {}
-  async::Task<std::optional<std::string>> load() override { co_return *value_; }
-  async::Task<void> save(std::string value) override {
-    *value_ = std::move(value);
-    co_return;
-  }
-  async::Task<void> clear() override {
-    value_->reset();
-    co_return;
-  }
-
- private:
-  std::shared_ptr<std::optional<std::string>> value_;
-};
-
 std::string tokenAnswer(const std::string& access, const std::string& refresh, int expiresIn) {
   return nlohmann::json{{"access_token", access},
                         {"refresh_token", refresh},
@@ -51,7 +32,7 @@ class AuthClientTest : public ::testing::Test {
  protected:
   std::unique_ptr<AuthClient> makeClient(AuthOptions options = {}) {
     return std::make_unique<AuthClient>(http_, settings_,
-                                        std::make_unique<SharedMemoryStorage>(stored_), options);
+                                        std::make_unique<MemorySessionStorage>(stored_), options);
   }
   template <class T>
   T run(async::Task<T> task) {

@@ -19,22 +19,29 @@ class SessionStorage {
   virtual async::Task<void> clear() = 0;
 };
 
-// Keeps the value for as long as the object lives: tests, and the fallback
-// when no credential store runs.
+// Keeps the value in memory: the fallback when no credential store runs, and
+// the storage of tests. Storages made over one shared value see each other's
+// saves, so a session outlives the clients built over it, as the credential
+// store's does.
 class MemorySessionStorage final : public SessionStorage {
  public:
-  async::Task<std::optional<std::string>> load() override { co_return value_; }
+  using SharedValue = std::shared_ptr<std::optional<std::string>>;
+
+  MemorySessionStorage() : value_(std::make_shared<std::optional<std::string>>()) {}
+  explicit MemorySessionStorage(SharedValue value) : value_(std::move(value)) {}
+
+  async::Task<std::optional<std::string>> load() override { co_return *value_; }
   async::Task<void> save(std::string value) override {
-    value_ = std::move(value);
+    *value_ = std::move(value);
     co_return;
   }
   async::Task<void> clear() override {
-    value_.reset();
+    value_->reset();
     co_return;
   }
 
  private:
-  std::optional<std::string> value_;
+  SharedValue value_;
 };
 
 // The Secret Service (libsecret) entry of this application. If the service

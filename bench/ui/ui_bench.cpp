@@ -115,7 +115,7 @@ std::optional<WebviewTimes> webviewClickToMorph() {
       observer.observe(body, { childList: true, subtree: true, characterData: true, attributes: true });
       document.getElementById('bench-sort-name').click();
     })())");
-    if (!kovra::testing::runLoopUntil([&] { return view->report.is_object(); }, 30s))
+    if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s))
       return std::nullopt;
     if (run == 0)
       continue;  // the first press warms the page up

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "local-backend/common/random_token.h"
+#include "src/lib/async/testing/run_until.h"
 
 namespace kovra::localbackend::testing {
 namespace {
@@ -17,18 +18,6 @@ nlohmann::json readJsonFile(const std::string& path) {
   std::stringstream text;
   text << input.rdbuf();
   return nlohmann::json::parse(text.str());
-}
-
-// Drives the default main context until `done` holds or `limit` passes.
-bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
 }
 
 }  // namespace
@@ -189,7 +178,7 @@ std::unique_ptr<RealtimeSocket> RealtimeSocket::open(const std::string& version)
         out->done = true;
       },
       &outcome);
-  iterateUntil([&] { return outcome.done; }, std::chrono::seconds(10));
+  async::testing::runUntil([&] { return outcome.done; }, std::chrono::seconds(10));
   if (!outcome.connection)
     return nullptr;
   return std::make_unique<RealtimeSocket>(std::move(outcome.connection));
@@ -227,7 +216,7 @@ void RealtimeSocket::send(const nlohmann::json& message) {
 std::optional<nlohmann::json> RealtimeSocket::waitFor(
     const std::function<bool(const nlohmann::json&)>& matches, std::chrono::milliseconds limit) {
   std::optional<nlohmann::json> found;
-  iterateUntil(
+  async::testing::runUntil(
       [&] {
         for (auto it = received_.begin(); it != received_.end(); ++it) {
           if (matches(*it)) {
@@ -243,7 +232,7 @@ std::optional<nlohmann::json> RealtimeSocket::waitFor(
 }
 
 bool RealtimeSocket::waitClosed(std::chrono::milliseconds limit) {
-  return iterateUntil([&] { return closed_; }, limit);
+  return async::testing::runUntil([&] { return closed_; }, limit);
 }
 
 std::string uniqueEmail(const std::string& tag) {

@@ -1,6 +1,5 @@
 // The backend client against the local backend instance of this test run.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/glib_scheduler.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/generate_id.h"
 
 namespace kovra::backend {
@@ -22,25 +22,8 @@ namespace {
 using localbackend::testing::adminSql;
 using localbackend::testing::TestInstance;
 namespace lb = localbackend::testing;
-
-// Keeps the session across client instances, as the credential store does.
-class SharedStorage final : public SessionStorage {
- public:
-  explicit SharedStorage(std::shared_ptr<std::optional<std::string>> value)
-      : value_(std::move(value)) {}
-  async::Task<std::optional<std::string>> load() override { co_return *value_; }
-  async::Task<void> save(std::string value) override {
-    *value_ = std::move(value);
-    co_return;
-  }
-  async::Task<void> clear() override {
-    value_->reset();
-    co_return;
-  }
-
- private:
-  std::shared_ptr<std::optional<std::string>> value_;
-};
+using async::testing::runUntil;
+using namespace std::chrono_literals;
 
 class BackendIntegrationTest : public ::testing::Test {
  protected:
@@ -48,23 +31,11 @@ class BackendIntegrationTest : public ::testing::Test {
     return BackendSettings{TestInstance::get().url, TestInstance::get().anonKey};
   }
   std::unique_ptr<BackendClient> mainClient() {
-    return BackendClient::createMain(settings(), std::make_unique<SharedStorage>(stored_));
+    return BackendClient::createMain(settings(), std::make_unique<MemorySessionStorage>(stored_));
   }
   template <class T>
   T run(async::Task<T> task) {
     return async::blockOn(std::move(task));
-  }
-  // Drives the main loop until `done` or the limit passes.
-  bool runUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      scheduler_.runOnce(false);
-      g_usleep(1000);
-    }
-    return true;
   }
   std::unique_ptr<BackendClient> signedInTrainer() {
     auto client = mainClient();
@@ -125,7 +96,7 @@ TEST_F(BackendIntegrationTest, ARefreshWhileARequestWaitsLeavesBothWorking) {
   auto client = signedInTrainer();
   auto reading = async::share(fetchRelationships(*client, lb::kTrainerId));
   auto refreshed = async::share(client->auth().refreshSession());
-  ASSERT_TRUE(runUntil([&] { return reading.settled() && refreshed.settled(); }));
+  ASSERT_TRUE(runUntil([&] { return reading.settled() && refreshed.settled(); }, 10s));
   EXPECT_TRUE(reading.result().ok());
   ASSERT_TRUE(refreshed.result().ok());
   // The next request goes out with the new token and is accepted.
@@ -294,14 +265,14 @@ TEST_F(BackendIntegrationTest, ABroadcastReachesTheTrainersChannel) {
   channel->onBroadcast("notification",
                        [&](const nlohmann::json& payload) { received.push_back(payload); });
   channel->subscribe([&](ChannelStatus s, const std::optional<std::string>&) { status = s; });
-  ASSERT_TRUE(runUntil([&] { return status.has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return status.has_value(); }, 10s));
   ASSERT_EQ(status, ChannelStatus::Subscribed);
 
   adminSql(
       "INSERT INTO notifications (profile_id, type, data) VALUES ($1, 'client_inactive', "
       "'{\"client_name\":\"Test\"}'::jsonb)",
       {lb::kTrainerId});
-  ASSERT_TRUE(runUntil([&] { return !received.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !received.empty(); }, 10s));
   EXPECT_EQ(received[0]["type"], "client_inactive");
   EXPECT_EQ(received[0]["data"]["client_name"], "Test");
   client->realtime()->removeChannel(channel);

@@ -9,6 +9,8 @@
 
 #include "i18n/catalogs.h"
 #include "native/bridge/json.h"
+#include "src/lib/async/testing/run_until.h"
+#include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "ui/components/button.h"
 #include "ui/components/card.h"
@@ -21,6 +23,8 @@ namespace kovra {
 namespace {
 
 using namespace std::chrono_literals;
+using async::testing::runFor;
+using async::testing::runUntil;
 using namespace ui::components;
 using native::bridge::Json;
 
@@ -96,28 +100,20 @@ class ComponentsInARealWindow : public ::testing::Test {
   // Asks the page what has the focus and whether the page behind is held,
   // until `expected` comes back.
   bool pageReports(const Json& expected) {
-    return testing::runLoopUntil(
+    return runUntil(
         [&] {
           page_->report = nullptr;
-          app_.evaluate(R"((() => {
-            const probe = document.getElementById('probe');
-            probe.value = JSON.stringify({
-              focus: document.activeElement ? document.activeElement.id : '',
-              held: document.documentElement.classList.contains('kovra-modal-open'),
-            });
-            probe.dispatchEvent(new Event('input', { bubbles: true }));
-          })())");
-          testing::runLoopUntil([&] { return !page_->report.is_null(); }, 2s);
+          app_.evaluate(testing::probeCall("report_focus.js"));
+          runUntil([&] { return !page_->report.is_null(); }, 2s);
           if (page_->report == expected)
             return true;
-          testing::runLoopUntil([] { return false; }, 50ms);
+          runFor(50ms);
           return false;
         },
         20s);
   }
   void pressOnFocused(const std::string& key) {
-    app_.evaluate("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: '" +
-                  key + "', bubbles: true, cancelable: true}))");
+    app_.evaluate(testing::probeCall("press_key.js", key));
   }
 
   testing::RealWindowApp app_;
@@ -126,11 +122,10 @@ class ComponentsInARealWindow : public ::testing::Test {
 
 TEST_F(ComponentsInARealWindow, FocusMovesIntoDialogsAndBackOutOneAtATime) {
   ASSERT_TRUE(app_.waitForFirstPaint()) << "the main window never rendered";
-  app_.evaluate("document.getElementById('open').focus(); document.getElementById('open').click()");
+  app_.evaluate(testing::probeCall("click.js", "open", true));
   ASSERT_TRUE(pageReports({{"focus", "details-close"}, {"held", true}})) << page_->report;
 
-  app_.evaluate(
-      "document.getElementById('remove').focus(); document.getElementById('remove').click()");
+  app_.evaluate(testing::probeCall("click.js", "remove", true));
   ASSERT_TRUE(pageReports({{"focus", "confirm-cancel"}, {"held", true}})) << page_->report;
 
   // Escape closes the question only, and the focus goes back into the dialog under it.
@@ -143,44 +138,29 @@ TEST_F(ComponentsInARealWindow, FocusMovesIntoDialogsAndBackOutOneAtATime) {
 
 TEST_F(ComponentsInARealWindow, TheClearButtonEmptiesTheFieldAsIfTypedAndKeepsTheFocus) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  app_.evaluate(R"((() => {
-    const field = document.getElementById('search');
-    field.focus();
-    field.value = 'ann';
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-  })())");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return page_->query == "ann"; }, 20s));
-  app_.evaluate(R"((function press() {
-    const clear = document.getElementById('search-clear');
-    if (!clear) return requestAnimationFrame(press);
-    clear.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
-    clear.click();
-  })())");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return page_->query.empty(); }, 20s));
+  app_.evaluate(testing::probeCall("fill_field.js", "search", "ann", true));
+  ASSERT_TRUE(runUntil([&] { return page_->query == "ann"; }, 20s));
+  app_.evaluate(testing::probeCall("press_when_shown.js", "search-clear"));
+  ASSERT_TRUE(runUntil([&] { return page_->query.empty(); }, 20s));
   EXPECT_TRUE(pageReports({{"focus", "search"}, {"held", false}})) << page_->report;
 }
 
 TEST_F(ComponentsInARealWindow, EnterAndSpaceOnAClickableCardActLikeAClick) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  app_.evaluate("document.getElementById('card').focus()");
+  app_.evaluate(testing::probeCall("focus.js", "card"));
   pressOnFocused("Enter");
   pressOnFocused(" ");
-  EXPECT_TRUE(testing::runLoopUntil([&] { return page_->cardsOpened == 2; }, 20s));
+  EXPECT_TRUE(runUntil([&] { return page_->cardsOpened == 2; }, 20s));
 }
 
 TEST_F(ComponentsInARealWindow, AFocusedRowKeepsTheFocusWhenTheTableIsResorted) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  app_.evaluate("document.getElementById('names-row-Al').focus()");
+  app_.evaluate(testing::probeCall("focus.js", "names-row-Al"));
   ASSERT_TRUE(pageReports({{"focus", "names-row-Al"}, {"held", false}})) << page_->report;
-  app_.evaluate("document.getElementById('names-sort-name').click()");
+  app_.evaluate(testing::probeCall("click.js", "names-sort-name"));
   ASSERT_TRUE(pageReports({{"focus", "names-row-Al"}, {"held", false}})) << page_->report;
-  app_.evaluate(R"((() => {
-    const order = [...document.querySelectorAll('#names-body tr')].map((row) => row.id).join(',');
-    const probe = document.getElementById('probe');
-    probe.value = JSON.stringify({ order });
-    probe.dispatchEvent(new Event('input', { bubbles: true }));
-  })())");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return page_->report.contains("order"); }, 10s));
+  app_.evaluate(testing::probeCall("report_row_order.js", "names-body"));
+  ASSERT_TRUE(runUntil([&] { return page_->report.contains("order"); }, 10s));
   EXPECT_EQ(page_->report["order"], "names-row-Al,names-row-Bo,names-row-Cy");
 }
 

@@ -13,7 +13,9 @@
 
 #include "native/tray.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/glib/glib_ptr.h"
+#include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "ui/view/route_view.h"
 
@@ -22,9 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void runLoopFor(std::chrono::milliseconds duration) {
-  testing::runLoopUntil([] { return false; }, duration);
-}
+using async::testing::runFor;
+using async::testing::runUntil;
 
 // A loopback port that counts the connections made to it and answers none.
 class CountingPort {
@@ -67,7 +68,7 @@ class RealWindow : public ::testing::Test {
     const auto file = window_.home() / name;
     std::optional<bool> written;
     window_.shell().snapshotWindow("main", file.string(), [&](bool ok) { written = ok; });
-    if (!testing::runLoopUntil([&] { return written.has_value(); }, 20s) || !*written)
+    if (!runUntil([&] { return written.has_value(); }, 20s) || !*written)
       return {};
     cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
     const auto size = static_cast<std::size_t>(cairo_image_surface_get_stride(image) *
@@ -85,8 +86,8 @@ TEST_F(RealWindow, TrayClientsMovesTheMainWindowThroughTheHookAndDoesNothingWith
   ASSERT_EQ(mainInterface()->route(), "/");
 
   native::handleTrayMenuEvent(window_.app(), "clients");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return mainInterface()->route() == "/clients"; }, 20s));
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil([&] { return mainInterface()->route() == "/clients"; }, 20s));
+  ASSERT_TRUE(runUntil(
       [&] {
         return mainInterface()->lastTree()->findById("route-path")->textContent() == "/clients";
       },
@@ -95,11 +96,11 @@ TEST_F(RealWindow, TrayClientsMovesTheMainWindowThroughTheHookAndDoesNothingWith
   // As on the sign-in screen: no hook. The tray's script then fails inside
   // the page, and nothing visible changes.
   mainInterface()->setNavigationHook(false);
-  runLoopFor(500ms);
+  runFor(500ms);
   const std::string before = snapshot("before.png");
   ASSERT_FALSE(before.empty());
   native::handleTrayMenuEvent(window_.app(), "new_routine");
-  runLoopFor(1500ms);
+  runFor(1500ms);
   EXPECT_EQ(mainInterface()->route(), "/clients");
   EXPECT_TRUE(window_.shell().hasWindow("main"));
   EXPECT_EQ(snapshot("after.png"), before);
@@ -109,18 +110,17 @@ TEST_F(RealWindow, ClicksReachTheInterfaceAndHistoryFollowsTheRoute) {
   ASSERT_TRUE(window_.waitForFirstPaint()) << "the main window never rendered";
   // The user clicks "New Routine": the page forwards the click, the
   // interface navigates, and the page pushes a history entry.
-  window_.shell().evaluateScript("main", "document.getElementById('link-new-routine').click()");
-  ASSERT_TRUE(
-      testing::runLoopUntil([&] { return mainInterface()->route() == "/routines/new"; }, 20s));
+  window_.evaluate(testing::probeCall("click.js", "link-new-routine"));
+  ASSERT_TRUE(runUntil([&] { return mainInterface()->route() == "/routines/new"; }, 20s));
   // Going back in the page brings the route back through the history.
-  window_.shell().evaluateScript("main", "history.back()");
-  EXPECT_TRUE(testing::runLoopUntil([&] { return mainInterface()->route() == "/"; }, 20s));
+  window_.evaluate(testing::probeCall("go_back.js"));
+  EXPECT_TRUE(runUntil([&] { return mainInterface()->route() == "/"; }, 20s));
 }
 
 TEST_F(RealWindow, ThePageCopiesTextForTheInterfaceAndSaysWhetherItCould) {
   ASSERT_TRUE(window_.waitForFirstPaint());
   async::Promise<bool> copied = async::share(mainInterface()->copyToClipboard("Squat 5x5"));
-  ASSERT_TRUE(testing::runLoopUntil([&] { return copied.settled(); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return copied.settled(); }, 20s));
   EXPECT_TRUE(copied.result());
 }
 
@@ -134,8 +134,7 @@ TEST_F(RealWindow, AWindowOpenedAtARouteLoadsTheEntryPageAndShowsThatRoute) {
                               .height = 700,
                               .resizable = true,
                               .center = true});
-  ASSERT_TRUE(
-      testing::runLoopUntil([&] { return window_.interface("routine-new") != nullptr; }, 30s));
+  ASSERT_TRUE(runUntil([&] { return window_.interface("routine-new") != nullptr; }, 30s));
   EXPECT_EQ(window_.interface("routine-new")->route(), "/routines/new");
   EXPECT_EQ(native.getAllWindows(), (std::vector<std::string>{"main", "routine-new"}));
 }
@@ -146,21 +145,12 @@ TEST_F(RealWindow, ThePageAndItsFramesStayOnTheApplicationOrigin) {
   // A frame and then the page itself try to go to another origin, and to
   // another host of the application's own scheme.
   window_.evaluate(
-      "const frame = document.createElement('iframe');"
-      "frame.src = '" +
-      foreign.address("/frame") +
-      "';"
-      "document.body.appendChild(frame);"
-      "setTimeout(() => { location.href = '" +
-      foreign.address("/page") +
-      "'; }, 200);"
-      "setTimeout(() => { location.href = 'kovra://elsewhere/clients'; }, 400);");
-  runLoopFor(2500ms);
+      testing::probeCall("leave_origin.js", foreign.address("/frame"), foreign.address("/page")));
+  runFor(2500ms);
   EXPECT_EQ(foreign.connections(), 0);
   // Still the application's page with its client: a click still reaches the interface.
-  window_.evaluate("document.getElementById('link-new-routine').click()");
-  EXPECT_TRUE(
-      testing::runLoopUntil([&] { return mainInterface()->route() == "/routines/new"; }, 20s));
+  window_.evaluate(testing::probeCall("click.js", "link-new-routine"));
+  EXPECT_TRUE(runUntil([&] { return mainInterface()->route() == "/routines/new"; }, 20s));
 }
 
 // A frame of another origin inside the application's page finds the message
@@ -169,43 +159,10 @@ TEST_F(RealWindow, ThePageAndItsFramesStayOnTheApplicationOrigin) {
 // page reports what happened through its own channel, as a route.
 TEST_F(RealWindow, AForeignFramesMessagesAreRefusedByTheFramesOrigin) {
   ASSERT_TRUE(window_.waitForFirstPaint());
-  const std::string frameScript =
-      "const handler = window.webkit && window.webkit.messageHandlers.kovra;"
-      "const message = JSON.stringify({cmd: 'interface|navigate',"
-      "                                args: {path: '/clients', mode: 'push'}});"
-      "const load = JSON.stringify({cmd: 'plugin:sql|load', args: {db: 'sqlite:vantelo.db'}});"
-      "const outcome = (p) => p.then(() => 'A', (e) => String(e && e.message || e)"
-      "    .includes('no native bridge for this page') ? 'R' : 'E');"
-      "let parentChannel = 'X';"
-      "try { parent.__KOVRA_BRIDGE__(message); } catch (e) { parentChannel = 'B'; }"
-      "(handler ? Promise.all([outcome(handler.postMessage(message)),"
-      "                        outcome(handler.postMessage(load)),"
-      "                        outcome(handler.postMessage({key: 'guess', body: message}))])"
-      "         : Promise.resolve(['N'])).then((codes) => parent.postMessage("
-      "    codes.join('') + parentChannel, '*'));";
-  std::string quotedFrame;
-  for (char c : "<script>" + frameScript + "</script>") {
-    if (c == '\\' || c == '\'')
-      quotedFrame += '\\';
-    quotedFrame += c;
-  }
   window_.evaluate(
-      "const report = (code) => window.__KOVRA_BRIDGE__(JSON.stringify({cmd: 'interface|navigate',"
-      "    args: {path: '/report/' + code, mode: 'push'}}));"
-      "window.__KOVRA_BRIDGE__(JSON.stringify({cmd: 'plugin:sql|load',"
-      "    args: {db: 'sqlite:vantelo.db'}})).then(() => 'A', (e) =>"
-      "    String(e && e.message || e).includes('not available to pages') ? 'P' : 'E')"
-      "  .then((own) => {"
-      "    window.addEventListener('message', (event) => report(own + event.data));"
-      "    const frame = document.createElement('iframe');"
-      "    frame.sandbox = 'allow-scripts';"
-      "    frame.srcdoc = '" +
-      quotedFrame +
-      "';"
-      "    document.body.appendChild(frame);"
-      "  });");
+      testing::probeCall("report_refusals.js", testing::probeText("foreign_frame.js")));
   std::set<std::string> routes;
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] {
         routes.insert(mainInterface()->route());
         return mainInterface()->route().starts_with("/report/");

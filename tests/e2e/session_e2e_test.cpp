@@ -13,11 +13,13 @@
 #include <optional>
 #include <string>
 
-#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/services/deep_link/deep_link_service.h"
 #include "native/tray.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/async/testing/run_until.h"
+#include "tests/e2e/probe_script.h"
+#include "tests/support/consent_browser.h"
 #include "tests/support/real_window_app.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
@@ -29,20 +31,9 @@ namespace kovra {
 namespace {
 
 using namespace std::chrono_literals;
+using async::testing::runFor;
+using async::testing::runUntil;
 namespace lb = localbackend::testing;
-
-std::string parameterOf(const std::string& url, const std::string& name) {
-  const auto start = url.find(name + "=");
-  if (start == std::string::npos)
-    return "";
-  const auto valueStart = start + name.size() + 1;
-  return url.substr(valueStart, url.find_first_of("&#", valueStart) - valueStart);
-}
-
-// The JavaScript text of `value`, quoted.
-std::string quoted(const std::string& value) {
-  return native::bridge::Json(value).dump();
-}
 
 class SessionInARealWindow : public ::testing::Test {
  protected:
@@ -82,13 +73,9 @@ class SessionInARealWindow : public ::testing::Test {
   }
 
   void fill(const std::string& id, const std::string& value) {
-    app_.evaluate("(() => { const field = document.getElementById(" + quoted(id) +
-                  "); field.value = " + quoted(value) +
-                  "; field.dispatchEvent(new Event('input', { bubbles: true })); })()");
+    app_.evaluate(testing::probeCall("fill_field.js", id, value));
   }
-  void click(const std::string& id) {
-    app_.evaluate("document.getElementById(" + quoted(id) + ").click()");
-  }
+  void click(const std::string& id) { app_.evaluate(testing::probeCall("click.js", id)); }
 
   // Whether the window shows a dialog named `title`.
   bool asks(const std::string& title) {
@@ -113,7 +100,7 @@ class SessionInARealWindow : public ::testing::Test {
       out = std::get<std::int64_t>(result.at(0).at(0));
     };
     async::spawnDetached(count(*view_, table, rows), "[test] count rows");
-    testing::runLoopUntil([&] { return rows.has_value(); }, 20s);
+    runUntil([&] { return rows.has_value(); }, 20s);
     return rows;
   }
 
@@ -121,7 +108,7 @@ class SessionInARealWindow : public ::testing::Test {
     std::optional<bool> written;
     app_.shell().snapshotWindow("main", "screens/" + name + ".png",
                                 [&written](bool ok) { written = ok; });
-    testing::runLoopUntil([&] { return written.has_value(); }, 20s);
+    runUntil([&] { return written.has_value(); }, 20s);
     EXPECT_EQ(written, std::optional<bool>(true)) << name;
   }
 
@@ -132,20 +119,19 @@ class SessionInARealWindow : public ::testing::Test {
 
 TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutToAnEmptyMirror) {
   ASSERT_TRUE(app_.waitForFirstPaint()) << "the main window never rendered";
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s))
-      << window().route();
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s)) << window().route();
 
   view_->preferences().setTheme(ui::Theme::Dark);
-  testing::runLoopUntil([] { return false; }, 300ms);
+  runFor(300ms);
   screenshot("sign-in-dark");
   view_->preferences().setTheme(ui::Theme::Light);
-  testing::runLoopUntil([] { return false; }, 300ms);
+  runFor(300ms);
   screenshot("sign-in-light");
 
   fill("login-email", std::string("  ") + lb::kTrainerEmail + " ");
   fill("login-password", lb::TestInstance::get().demoPassword);
   click("login-submit");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return shows("trainer-name"); }, 60s))
+  ASSERT_TRUE(runUntil([&] { return shows("trainer-name"); }, 60s))
       << "still on " << window().route();
   EXPECT_EQ(window().route(), "/");
   EXPECT_TRUE(window().navigationHookInstalled());
@@ -153,7 +139,7 @@ TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutTo
   EXPECT_FALSE(screen.getByTestId("trainer-name").textContent().empty());
 
   // The first pull brings the trainer's routines and clients into the mirror.
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] {
         return mirrorRows("routines").value_or(0) > 0 &&
                !view_->services().sync().engine().getState().isSyncing;
@@ -163,50 +149,37 @@ TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutTo
   screenshot("signed-in");
 
   click("logout");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 60s))
-      << window().route();
-  EXPECT_TRUE(
-      testing::runLoopUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 60s)) << window().route();
+  EXPECT_TRUE(runUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
   EXPECT_EQ(mirrorRows("professional_clients"), std::optional(0LL));
   EXPECT_FALSE(window().navigationHookInstalled());
 }
 
 TEST_F(SessionInARealWindow, ANewTrainerSignsInWithAProviderAndStaysSignedInAfterTheScreenIsLeft) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));
   click("login-google");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return !opened_.empty(); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return !opened_.empty(); }, 20s));
 
   // The browser: the authorise address leads to the consent page, whose
   // answer sends the browser to the application's callback address.
-  lb::BackendClient browser;
-  const auto authorize = browser.request("GET", opened_[0], "", {{"apikey", ""}});
-  ASSERT_EQ(authorize.status, 302) << authorize.body;
-  const std::string consent = authorize.header("location").value_or("");
-  ASSERT_EQ(browser.request("GET", consent, "", {{"apikey", ""}}).status, 200);
   const std::string email = lb::uniqueEmail("oauth-window");
-  const auto decision =
-      browser.request("POST", "/auth/v1/local-consent",
-                      "flow=" + parameterOf(consent, "flow") +
-                          "&decision=allow&email=" + backend::percentEncode(email) +
-                          "&full_name=" + backend::percentEncode("Wren Window"),
-                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
-  ASSERT_EQ(decision.status, 303) << decision.body;
-  const std::string callback = decision.header("location").value_or("");
+  const std::string callback = testing::allowOnConsentPage(opened_[0], email, "Wren Window");
+  ASSERT_FALSE(callback.empty());
   // The desktop hands the address to the running application over its socket.
   ASSERT_TRUE(
       native::services::DeepLinkService::handOver(app_.home() / "run" / "deep-link.sock", callback))
       << callback;
 
   // Signed in, the frame leaves the sign-in screen; that must not undo the sign-in.
-  ASSERT_TRUE(testing::runLoopUntil([&] { return view_->auth().isAuthenticated(); }, 60s));
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil([&] { return view_->auth().isAuthenticated(); }, 60s));
+  ASSERT_TRUE(runUntil(
       [&] {
         const auto& profile = view_->auth().profile();
         return (profile && profile->role == "trainer") || !view_->auth().isAuthenticated();
       },
       60s));
-  testing::runLoopUntil([] { return false; }, 2s);
+  runFor(2s);
   EXPECT_TRUE(view_->auth().isAuthenticated());
   EXPECT_EQ(window().route(), "/");
   ASSERT_TRUE(view_->services().backend().auth().currentSession());
@@ -219,9 +192,9 @@ TEST_F(SessionInARealWindow, ANewTrainerSignsInWithAProviderAndStaysSignedInAfte
 
 TEST_F(SessionInARealWindow, AChangeTheServerRefusedIsAskedAboutBeforeLogOutWipesIt) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));
   signInAsTheDemoTrainer();
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] {
         return mirrorRows("routines").value_or(0) > 0 &&
                !view_->services().sync().engine().getState().isSyncing;
@@ -242,36 +215,35 @@ TEST_F(SessionInARealWindow, AChangeTheServerRefusedIsAskedAboutBeforeLogOutWipe
     done = true;
   };
   async::spawnDetached(edit(*view_, edited), "[test] edit a routine");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return edited.has_value(); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return edited.has_value(); }, 20s));
 
   const std::string question = "Some changes haven't reached the server";
   click("logout");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return asks(question); }, 60s));
-  testing::runLoopUntil([] { return false; }, 500ms);  // the page draws it
+  ASSERT_TRUE(runUntil([&] { return asks(question); }, 60s));
+  runFor(500ms);  // the page draws it
   screenshot("sign-out-question");
   click("sign-out-confirm-cancel");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return !asks(question); }, 20s));
-  testing::runLoopUntil([] { return false; }, 500ms);
+  ASSERT_TRUE(runUntil([&] { return !asks(question); }, 20s));
+  runFor(500ms);
   EXPECT_TRUE(view_->auth().isAuthenticated());
   EXPECT_EQ(window().route(), "/");
   EXPECT_GT(mirrorRows("routines").value_or(0), 0);
 
   click("logout");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return asks(question); }, 60s));
+  ASSERT_TRUE(runUntil([&] { return asks(question); }, 60s));
   click("sign-out-confirm-confirm");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 60s));
-  EXPECT_TRUE(
-      testing::runLoopUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 60s));
+  EXPECT_TRUE(runUntil([&] { return mirrorRows("routines") == std::optional(0LL); }, 20s));
   EXPECT_FALSE(view_->auth().isAuthenticated());
 }
 
 TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithTheReason) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));
   fill("login-email", lb::kTrainerEmail);
   fill("login-password", "not the password");
   click("login-submit");
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] {
         ui::testing::Screen screen(window());
         const ui::Node* alert = screen.queryByRole("alert");
@@ -285,11 +257,11 @@ TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithT
 TEST_F(SessionInARealWindow,
        TheFrameTakesTheTrainerToAClientByThePaletteAndARoutineToItsOwnWindow) {
   ASSERT_TRUE(app_.waitForFirstPaint());
-  ASSERT_TRUE(testing::runLoopUntil([&] { return window().route() == "/login"; }, 20s));
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));
   signInAsTheDemoTrainer();
-  ASSERT_TRUE(testing::runLoopUntil([&] { return shows("trainer-name"); }, 60s));
+  ASSERT_TRUE(runUntil([&] { return shows("trainer-name"); }, 60s));
   // The palette searches what the stores hold: wait for the first pull to fill them.
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] {
         return !view_->stores().clients.state().clients.empty() &&
                !view_->stores().routines.state().routines.empty();
@@ -298,7 +270,7 @@ TEST_F(SessionInARealWindow,
   for (const auto& [theme, name] :
        {std::pair{ui::Theme::Dark, "frame-dark"}, std::pair{ui::Theme::Light, "frame-light"}}) {
     view_->preferences().setTheme(theme);
-    testing::runLoopUntil([] { return false; }, 300ms);
+    runFor(300ms);
     screenshot(name);
   }
 
@@ -314,12 +286,10 @@ TEST_F(SessionInARealWindow,
   ASSERT_FALSE(clientName.empty()) << "the demo data names its clients";
 
   // The shortcut, as the keyboard sends it to the page.
-  app_.evaluate(
-      "document.body.dispatchEvent(new KeyboardEvent('keydown', "
-      "{ key: 'k', ctrlKey: true, bubbles: true, cancelable: true }))");
-  ASSERT_TRUE(testing::runLoopUntil([&] { return asks("Search"); }, 20s));
+  app_.evaluate(testing::probeCall("press_key.js", "k", native::bridge::Json{{"ctrlKey", true}}));
+  ASSERT_TRUE(runUntil([&] { return asks("Search"); }, 20s));
   fill("search-palette-input", clientName);
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] {
         ui::testing::Screen screen(window());
         return screen.queryByText(clientName) != nullptr &&
@@ -327,27 +297,25 @@ TEST_F(SessionInARealWindow,
       },
       20s));
   screenshot("palette-open");
-  app_.evaluate(
-      "document.getElementById('search-palette-input').dispatchEvent(new KeyboardEvent("
-      "'keydown', { key: 'Enter', bubbles: true, cancelable: true }))");
+  app_.evaluate(testing::probeCall("press_key.js", "Enter"));
   ASSERT_TRUE(
-      testing::runLoopUntil([&] { return window().route() == "/clients/" + clientId; }, 20s))
+      runUntil([&] { return window().route() == "/clients/" + clientId; }, 20s))
       << window().route();
   EXPECT_FALSE(asks("Search"));
 
   // A routine in a window of its own; asking again focuses that window.
   const std::string routineId = view_->stores().routines.state().routines.front().id;
   ui::windows::openRoutineWindow(window().native(), routineId);
-  ASSERT_TRUE(testing::runLoopUntil(
+  ASSERT_TRUE(runUntil(
       [&] { return app_.interface("routine-" + routineId) != nullptr; }, 30s));
   ui::windows::openRoutineWindow(window().native(), routineId);
-  testing::runLoopUntil([] { return false; }, 300ms);
+  runFor(300ms);
   EXPECT_EQ(window().native().getAllWindows(),
             (std::vector<std::string>{"main", "routine-" + routineId}));
 
   // The tray's "Clients" moves the main window as the sidebar would.
   native::handleTrayMenuEvent(app_.app(), "clients");
-  EXPECT_TRUE(testing::runLoopUntil([&] { return window().route() == "/clients"; }, 20s))
+  EXPECT_TRUE(runUntil([&] { return window().route() == "/clients"; }, 20s))
       << window().route();
 }
 

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/soup_transport.h"
-#include "backend/http/url_encoding.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/glib_scheduler.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/column_value.h"
+#include "tests/support/consent_browser.h"
 #include "tests/support/temp_directory.h"
 #include "ui/session/use_auth_store.h"
 
@@ -21,6 +22,10 @@ namespace {
 
 namespace lb = localbackend::testing;
 using namespace std::chrono_literals;
+using async::testing::runUntil;
+
+// Bounds each wait for the local backend.
+constexpr std::chrono::seconds kLoopLimit = 30s;
 
 // The shell as far as the sign-in uses it: opened addresses are kept for the
 // test's "browser", and the test delivers the deep link.
@@ -47,14 +52,6 @@ backend::BackendSettings instanceSettings() {
   return {lb::TestInstance::get().url, lb::TestInstance::get().anonKey};
 }
 
-std::string parameterOf(const std::string& url, const std::string& name) {
-  const auto start = url.find(name + "=");
-  if (start == std::string::npos)
-    return "";
-  const auto valueStart = start + name.size() + 1;
-  return url.substr(valueStart, url.find_first_of("&#", valueStart) - valueStart);
-}
-
 class SessionIntegrationTest : public ::testing::Test {
  protected:
   SessionIntegrationTest() { sql_.addMigrations("sqlite:vantelo.db", native::migrationList()); }
@@ -68,12 +65,6 @@ class SessionIntegrationTest : public ::testing::Test {
   template <class T>
   T run(async::Task<T> task) {
     return async::blockOn(std::move(task));
-  }
-  bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      scheduler_.runOnce(true);
-    return done();
   }
   // Rows of a table, optionally filtered ("routines WHERE pending_sync = 1").
   std::int64_t mirrorCount(const std::string& from) {
@@ -92,7 +83,7 @@ class SessionIntegrationTest : public ::testing::Test {
   void signInAsDemoTrainer() {
     run(store_->initialize());
     run(store_->signIn(lb::kTrainerEmail, lb::TestInstance::get().demoPassword));
-    ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }, kLoopLimit));
   }
 
   async::GLibScheduler scheduler_;
@@ -144,7 +135,7 @@ TEST_F(SessionIntegrationTest, SignOutEmptiesTheMirrorAndEndsTheSession) {
 TEST_F(SessionIntegrationTest,
        AChangeTheServerKeepsRefusingIsKeptWhenStayingAndGoneWhenSigningOutAnyway) {
   signInAsDemoTrainer();
-  ASSERT_TRUE(runUntil([&] { return !syncService_.engine().getState().isSyncing; }));
+  ASSERT_TRUE(runUntil([&] { return !syncService_.engine().getState().isSyncing; }, kLoopLimit));
   lb::BackendClient control;
   ASSERT_EQ(
       control
@@ -192,35 +183,25 @@ TEST_F(SessionIntegrationTest, AnOAuthRoundTripThroughTheConsentPageSignsInANewT
   std::vector<OAuthNotice> notices;
   const auto attempt = async::share(store_->signInWithOAuth(
       "google", abort.signal(), [&](const OAuthNotice& notice) { notices.push_back(notice); }));
-  ASSERT_TRUE(runUntil([&] { return !platform_.opened.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !platform_.opened.empty(); }, kLoopLimit));
 
   // The browser: the authorise address leads to the consent page, whose
   // answer returns to the application's callback address.
-  lb::BackendClient browser;
-  const auto authorize = browser.request("GET", platform_.opened[0], "", {{"apikey", ""}});
-  ASSERT_EQ(authorize.status, 302) << authorize.body;
-  const std::string consent = authorize.header("location").value_or("");
-  ASSERT_EQ(browser.request("GET", consent, "", {{"apikey", ""}}).status, 200);
   const std::string email = lb::uniqueEmail("oauth-session");
-  const auto decision =
-      browser.request("POST", "/auth/v1/local-consent",
-                      "flow=" + parameterOf(consent, "flow") +
-                          "&decision=allow&email=" + backend::percentEncode(email) +
-                          "&full_name=" + backend::percentEncode("Olive Oauth"),
-                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
-  ASSERT_EQ(decision.status, 303) << decision.body;
-  const std::string callback = decision.header("location").value_or("");
+  const std::string callback =
+      kovra::testing::allowOnConsentPage(platform_.opened[0], email, "Olive Oauth");
   ASSERT_EQ(callback.rfind("com.brindlework.tervala.kovra.desktop://auth/callback?code=", 0), 0u)
       << callback;
 
   platform_.deliver(callback);
   platform_.deliver(callback);  // a second delivery of the same code changes nothing
-  ASSERT_TRUE(runUntil([&] { return attempt.settled(); }));
+  ASSERT_TRUE(runUntil([&] { return attempt.settled(); }, kLoopLimit));
   EXPECT_EQ(attempt.result(), OAuthResult::SignedIn);
   EXPECT_TRUE(notices.empty());
 
   // The role step made the new account a trainer and loaded its profile again.
-  ASSERT_TRUE(runUntil([&] { return store_->profile() && store_->profile()->role == "trainer"; }));
+  ASSERT_TRUE(runUntil([&] { return store_->profile() && store_->profile()->role == "trainer"; },
+                       kLoopLimit));
   EXPECT_TRUE(store_->isAuthenticated());
   EXPECT_EQ(store_->user()->email, email);
   EXPECT_EQ(store_->profile()->full_name, "Olive Oauth");
@@ -238,13 +219,14 @@ TEST_F(SessionIntegrationTest,
   std::vector<OAuthNotice> notices;
   const auto attempt = async::share(store_->signInWithOAuth(
       "apple", abort.signal(), [&](const OAuthNotice& notice) { notices.push_back(notice); }));
-  ASSERT_TRUE(runUntil([&] { return !platform_.opened.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !platform_.opened.empty(); }, kLoopLimit));
   lb::BackendClient browser;
   const auto authorize = browser.request("GET", platform_.opened[0], "", {{"apikey", ""}});
   const std::string consent = authorize.header("location").value_or("");
-  const auto decision = browser.request(
-      "POST", "/auth/v1/local-consent", "flow=" + parameterOf(consent, "flow") + "&decision=deny",
-      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
+  const auto decision =
+      browser.request("POST", "/auth/v1/local-consent",
+                      "flow=" + kovra::testing::parameterOf(consent, "flow") + "&decision=deny",
+                      {{"apikey", ""}, {"content-type", "application/x-www-form-urlencoded"}});
   ASSERT_EQ(decision.status, 303);
 
   platform_.deliver(decision.header("location").value_or(""));

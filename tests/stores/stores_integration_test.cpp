@@ -15,6 +15,7 @@
 #include "native/services/sql/sql_service.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/glib_scheduler.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/generate_id.h"
@@ -82,10 +83,7 @@ class StoresIntegrationTest : public ::testing::Test {
   }
   void cycle() {
     const auto done = window_->service.sync();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done.settled() && std::chrono::steady_clock::now() < deadline)
-      scheduler_.runOnce(true);
-    ASSERT_TRUE(done.settled());
+    ASSERT_TRUE(async::testing::runUntil([&] { return done.settled(); }, std::chrono::seconds(60)));
   }
   std::int64_t localCount(const std::string& sql, native::sql::SqlValues values = {}) {
     const auto rows = run(window_->sql.select("sqlite:vantelo.db", sql, std::move(values)));

@@ -4,8 +4,6 @@
 // view in every window: real pages, the real page client and bridge. For
 // end-to-end tests and benchmarks of views. Link kovra_native_run.
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +13,12 @@
 
 #include "native/application_shell.h"
 #include "native/platform/gtk_window_shell.h"
+#include "src/lib/async/testing/run_until.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/view/interface_registry.h"
 
 namespace kovra::testing {
-
-// Runs the main loop until `done` holds or `limit` passes; returns `done()`.
-inline bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    if (!g_main_context_iteration(nullptr, FALSE))
-      g_usleep(1000);
-  }
-  return done();
-}
 
 class RealWindowApp {
  public:
@@ -64,7 +53,7 @@ class RealWindowApp {
 
   // Waits until the main window has painted its first render.
   bool waitForFirstPaint(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    return runLoopUntil([this] { return painted_; }, limit);
+    return async::testing::runUntil([this] { return painted_; }, limit);
   }
   ui::Interface* mainInterface() { return interfaces_->find("main"); }
   ui::Interface* interface(const std::string& label) { return interfaces_->find(label); }

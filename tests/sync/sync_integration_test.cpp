@@ -13,6 +13,7 @@
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/glib_scheduler.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/generate_id.h"
@@ -77,10 +78,7 @@ class SyncIntegrationTest : public ::testing::Test {
   }
   void cycle(SyncService& service) {
     const auto done = service.sync();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done.settled() && std::chrono::steady_clock::now() < deadline)
-      scheduler_.runOnce(true);
-    ASSERT_TRUE(done.settled());
+    ASSERT_TRUE(async::testing::runUntil([&] { return done.settled(); }, std::chrono::seconds(60)));
   }
   void cycle() { cycle(window_->service); }
 
@@ -299,17 +297,14 @@ TEST_F(SyncIntegrationTest, AWindowClosedOrReloadedMidCycleLeavesTheCycleNothing
     });
     delayAnswers(c.delayedPath, 1000);
     const async::Promise<void> cycleOfTheGoneWindow = window_->service.sync();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!sent && std::chrono::steady_clock::now() < deadline)
-      scheduler_.runOnce(true);
-    ASSERT_TRUE(sent) << c.name;
+    ASSERT_TRUE(async::testing::runUntil([&] { return sent; }, std::chrono::seconds(30))) << c.name;
 
     window_.reset();
     if (c.reload)
       reopen(window_, directory_.path(), scripted_, trainerEmail_);
-    while (!cycleOfTheGoneWindow.settled() && std::chrono::steady_clock::now() < deadline)
-      scheduler_.runOnce(true);
-    EXPECT_TRUE(cycleOfTheGoneWindow.settled()) << c.name;
+    EXPECT_TRUE(async::testing::runUntil([&] { return cycleOfTheGoneWindow.settled(); },
+                                         std::chrono::seconds(30)))
+        << c.name;
     delayAnswers(c.delayedPath, 0);
     scripted_.passEverything();
 

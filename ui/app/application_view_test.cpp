@@ -7,6 +7,7 @@
 #include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/async/worker_pool.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/session/session_test_support.h"
@@ -18,6 +19,9 @@ namespace {
 
 using backend::testing::FakeTransport;
 using nlohmann::json;
+
+// Bounds settle(): the mirror's worker answers in real time.
+constexpr std::chrono::seconds kSettleLimit{30};
 
 class NoReports final : public backend::ErrorReportSender {
  public:
@@ -84,15 +88,14 @@ class ApplicationViewTest : public ::testing::Test {
     return view;
   }
 
-  // Runs the loop until no worker thread has anything left to hand back.
+  // Runs the loop until no worker thread has anything left to hand back (the
+  // check itself runs what is ready), or fails the test after a bound.
   void settle() {
-    for (;;) {
-      if (app_.clock.runReady() > 0)
-        continue;
-      if (async::WorkerPool::jobsInFlight() == 0 && app_.clock.runReady() == 0)
-        return;
-      app_.clock.waitForPosted(std::chrono::milliseconds(20));
-    }
+    const bool idle = async::testing::runUntil(
+        [&] { return async::WorkerPool::jobsInFlight() == 0 && app_.clock.runReady() == 0; },
+        kSettleLimit);
+    ASSERT_TRUE(idle) << "the loop did not settle within " << kSettleLimit.count()
+                      << " s: a worker job never handed its result back";
   }
   Interface& connect(const std::string& path) {
     EXPECT_TRUE(app_.call("main", "interface|connect", {{"path", path}}).ok);

@@ -7,8 +7,8 @@
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
 #include "src/lib/async/block_on.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/async/virtual_clock.h"
-#include "src/lib/async/worker_pool.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/log/log.h"
 #include "tests/support/temp_directory.h"
@@ -19,7 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testing;
+using async::testing::runUntil;
 using nlohmann::json;
+
+// Bounds a wait for the mirror's worker, which answers in real time.
+constexpr std::chrono::seconds kLoopLimit{10};
 
 using CallLog = std::vector<std::string>;
 
@@ -117,24 +121,12 @@ class AuthStoreTest : public ::testing::Test {
   void signInFromStorage() {
     buildStore(storedSession(userJson("u-1")));
     run(store_->initialize());
-    ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }, kLoopLimit));
   }
 
   template <class T>
   T run(async::Task<T> task) {
     return async::blockOn(std::move(task));
-  }
-  // Runs posted work (the mirror answers from its worker) until `done` holds.
-  bool runUntil(const std::function<bool()>& done) {
-    // Only turns with no worker job outstanding count against the limit.
-    for (int idleTurn = 0; idleTurn < 400 && !done();) {
-      if (clock_.runReady() > 0)
-        continue;
-      if (async::WorkerPool::jobsInFlight() == 0)
-        ++idleTurn;
-      clock_.waitForPosted(5ms);
-    }
-    return done();
   }
   void exec(std::string sql, native::sql::SqlValues values = {}) {
     run(sql_.load("sqlite:vantelo.db"));
@@ -182,7 +174,7 @@ class AuthStoreTest : public ::testing::Test {
   }
   SignOutOutcome signOut(SignOutChoice answer = SignOutChoice::SignOutAnyway) {
     const auto outcome = startSignOut(answer);
-    EXPECT_TRUE(runUntil([&] { return outcome.settled(); }));
+    EXPECT_TRUE(runUntil([&] { return outcome.settled(); }, kLoopLimit));
     return outcome.result();
   }
   std::size_t firstIndexOf(const std::string& call) const {
@@ -253,7 +245,7 @@ TEST_F(AuthStoreTest,
   EXPECT_LT(firstIndexOf("sync engine started"), firstIndexOf("sync cycle"));
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "sync cycle"), 1);
 
-  ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return store_->profile().has_value(); }, kLoopLimit));
   EXPECT_TRUE(store_->isAuthenticated());
   EXPECT_EQ(store_->user()->id, "u-1");
 }
@@ -403,13 +395,15 @@ TEST_F(AuthStoreTest, ABackendThatCannotBeToldStillEndsWithAWipedMirrorAndNoSess
     asked_.clear();
 
     const auto outcome = startSignOut(SignOutChoice::SignOutAnyway);
-    ASSERT_TRUE(runUntil([&] {
-      return outcome.settled() ||
-             requestsTo(http_, "POST", "/auth/v1/logout").size() > logoutsBefore;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] {
+          return outcome.settled() ||
+                 requestsTo(http_, "POST", "/auth/v1/logout").size() > logoutsBefore;
+        },
+        kLoopLimit));
     if (!outcome.settled())
       clock_.advance(kBackendSignOutWait);
-    ASSERT_TRUE(runUntil([&] { return outcome.settled(); }));
+    ASSERT_TRUE(runUntil([&] { return outcome.settled(); }, kLoopLimit));
     EXPECT_EQ(outcome.result(), SignOutOutcome::SignedOut);
     EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{3}));
     EXPECT_EQ(mirrorRows(), 0u);
@@ -466,7 +460,7 @@ TEST_F(AuthStoreTest, AProfileAnswerForAUserWhoIsNoLongerSignedInIsDropped) {
   const auto late = async::share(store_->loadProfile("u-1"));
   EXPECT_EQ(signOut(), SignOutOutcome::SignedOut);
   clock_.advance(3s);
-  ASSERT_TRUE(runUntil([&] { return late.settled(); }));
+  ASSERT_TRUE(runUntil([&] { return late.settled(); }, kLoopLimit));
   EXPECT_FALSE(store_->profile());
 }
 
@@ -557,7 +551,7 @@ TEST_F(AuthStoreTest, ASessionEndingElsewhereWipesTheInboxAndSignsTheWindowOut) 
   signInFromStorage();
   calls_.clear();
   run(client_->auth().discardSession());
-  ASSERT_TRUE(runUntil([&] { return !store_->isAuthenticated(); }));
+  ASSERT_TRUE(runUntil([&] { return !store_->isAuthenticated(); }, kLoopLimit));
   EXPECT_EQ(calls_, CallLog{"inbox wiped"});
   EXPECT_FALSE(store_->profile());
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/routines/day_naming.h"
 #include "src/lib/routines/set_rules.h"
 #include "ui/stores/store_test_fixture.h"
@@ -352,8 +353,7 @@ TEST_F(RoutineStoreTest, AResetDuringALoadLeavesTheInitialState) {
   auto load = async::share(routines().loadRoutineDetail("r-legs"));
   EXPECT_TRUE(routines().state().isLoadingDetail);
   stores_->reset();
-  while (!load.settled())
-    clock_.runOnce(true);
+  ASSERT_TRUE(async::testing::runUntil([&] { return load.settled(); }, std::chrono::seconds(10)));
   EXPECT_FALSE(routines().state().currentRoutine);
   EXPECT_FALSE(routines().state().isLoadingDetail);
 }

@@ -15,7 +15,6 @@ using native::bridge::Json;
 namespace {
 
 constexpr std::size_t kKeptRenders = 32;
-constexpr std::size_t kRecentFocus = 5;
 
 bool has(const Node& node, std::string_view attribute) {
   return !node.isText() && node.attribute(attribute) != nullptr;
@@ -128,15 +127,11 @@ const Screen::Snapshot& Screen::current() {
 }
 
 void Screen::settle(const Snapshot* before, const Snapshot& now) {
-  // The focus stays on its element while that element is still there.
-  const Node* focusedNow = focus_ ? resolve(*focus_, now) : nullptr;
-  if (!focusedNow)
-    focus_.reset();
-
   // A morphed region takes the values it renders, except in the focused field.
+  const Node* focusedNow = focus_.focused(now.index);
   for (auto entry = liveValues_.begin(); entry != liveValues_.end();) {
-    const Node* control = resolve(entry->second.control, now);
-    const Node* old = before ? resolve(entry->second.control, *before) : nullptr;
+    const Node* control = resolve(entry->second.control, now.index);
+    const Node* old = before ? resolve(entry->second.control, before->index) : nullptr;
     const std::string* regionBefore = old ? before->regionOf(*old) : nullptr;
     const std::string* regionNow = control ? now.regionOf(*control) : nullptr;
     const bool morphed = !regionBefore || !regionNow || *regionBefore != *regionNow;
@@ -148,92 +143,10 @@ void Screen::settle(const Snapshot* before, const Snapshot& now) {
   // Checked states always follow what is rendered.
   liveChecked_.clear();
 
-  // Dialogs that closed give the focus back; dialogs that opened take it.
-  std::optional<Locator> returnTo;
-  bool closed = false;
-  for (auto dialog = dialogs_.begin(); dialog != dialogs_.end();) {
-    const Node* element = resolve(dialog->dialog, now);
-    if (element && has(*element, protocol::kModal)) {
-      ++dialog;
-      continue;
-    }
-    closed = true;
-    returnTo = dialog->returnTo;
-    dialog = dialogs_.erase(dialog);
-  }
-  if (closed)
-    returnFocusAfterClosing(now, returnTo);
-  for (const Node* element : now.index.elements()) {
-    if (!has(*element, protocol::kModal))
-      continue;
-    const Locator dialog = locate(*element, now);
-    if (std::any_of(dialogs_.begin(), dialogs_.end(),
-                    [&](const OpenDialog& open) { return open.dialog == dialog; }))
-      continue;
-    dialogs_.push_back({dialog, focus_});
-    const Node* first = nullptr;
-    for (const Node* inside : now.index.elements()) {
-      if (now.index.isInside(*inside, *element) && has(*inside, protocol::kAutofocus)) {
-        first = inside;
-        break;
-      }
-    }
-    if (!first) {
-      auto items = tabbables(*element, now);
-      first = items.empty() ? element : items.front();
-    }
-    setFocus(first, now);
-  }
-}
-
-void Screen::returnFocusAfterClosing(const Snapshot& now, const std::optional<Locator>& returnTo) {
-  const Node* topmost = topmostDialog(now);
-  auto acceptable = [&](const Node* node) {
-    return node && !isHidden(*node, now.index) && (!topmost || now.index.isInside(*node, *topmost));
-  };
-  const Node* target = returnTo ? resolve(*returnTo, now) : nullptr;
-  if (!acceptable(target)) {
-    target = nullptr;
-    for (auto recent = recentFocus_.rbegin(); recent != recentFocus_.rend(); ++recent) {
-      const Node* candidate = resolve(*recent, now);
-      if (acceptable(candidate)) {
-        target = candidate;
-        break;
-      }
-    }
-  }
-  if (!target && topmost) {
-    auto items = tabbables(*topmost, now);
-    target = items.empty() ? topmost : items.front();
-  }
-  if (target)
-    setFocus(target, now);
+  focus_.settleFocusAfterPatch(now.index);
 }
 
 // Finding nodes again ----------------------------------------------------------
-
-Screen::Locator Screen::locate(const Node& node, const Snapshot& snapshot) const {
-  const std::string id = attributeOr(node, "id");
-  if (!id.empty())
-    return {id, {}};
-  return {{}, snapshot.index.pathOf(node)};
-}
-
-const Node* Screen::resolve(const Locator& locator, const Snapshot& snapshot) const {
-  if (!locator.id.empty())
-    return snapshot.index.byId(locator.id);
-  const Node* found = snapshot.index.atPath(locator.path);
-  return found && !found->isText() ? found : nullptr;
-}
-
-std::string Screen::key(const Locator& locator) const {
-  if (!locator.id.empty())
-    return "#" + locator.id;
-  std::string path;
-  for (std::size_t position : locator.path)
-    path += "/" + std::to_string(position);
-  return path;
-}
 
 const Node& Screen::live(const Node& node) {
   const Snapshot* owner = nullptr;
@@ -243,9 +156,9 @@ const Node& Screen::live(const Node& node) {
   }
   if (!owner)
     throw QueryError("this node is not from a recent render of the screen");
-  const Locator locator = locate(node, *owner);
+  const Locator locator = locate(node, owner->index);
   const Snapshot& now = current();
-  const Node* found = resolve(locator, now);
+  const Node* found = resolve(locator, now.index);
   if (!found || found->tag() != node.tag())
     throw QueryError("the <" + node.tag() + "> element is no longer on screen");
   if (isHidden(*found, now.index))
@@ -253,83 +166,28 @@ const Node& Screen::live(const Node& node) {
   return *found;
 }
 
-// Focus ------------------------------------------------------------------------
-
-void Screen::setFocus(const Node* node, const Snapshot& snapshot) {
-  if (!node || node == &snapshot.root) {
-    focus_.reset();
-    return;
-  }
-  const Locator locator = locate(*node, snapshot);
-  focus_ = locator;
-  const bool inDialog =
-      snapshot.index.closest(*node, [](const Node& at) { return has(at, protocol::kModal); });
-  if (inDialog)
-    return;
-  recentFocus_.erase(std::remove(recentFocus_.begin(), recentFocus_.end(), locator),
-                     recentFocus_.end());
-  recentFocus_.push_back(locator);
-  if (recentFocus_.size() > kRecentFocus)
-    recentFocus_.pop_front();
-}
-
-const Node* Screen::topmostDialog(const Snapshot& snapshot) const {
-  for (auto dialog = dialogs_.rbegin(); dialog != dialogs_.rend(); ++dialog) {
-    if (const Node* element = resolve(dialog->dialog, snapshot))
-      return element;
-  }
-  return nullptr;
-}
-
-std::vector<const Node*> Screen::tabbables(const Node& scope, const Snapshot& snapshot) const {
-  std::vector<const Node*> found;
-  for (const Node* element : snapshot.index.elements()) {
-    if (snapshot.index.isInside(*element, scope) && isTabbable(*element, snapshot.index))
-      found.push_back(element);
-  }
-  return found;
-}
-
-bool Screen::trapTab(bool shift, const Snapshot& snapshot) {
-  const Node* dialog = topmostDialog(snapshot);
-  if (!dialog)
-    return false;
-  const auto items = tabbables(*dialog, snapshot);
-  if (items.empty())
-    return true;
-  const Node* active = focus_ ? resolve(*focus_, snapshot) : nullptr;
-  const bool outside = !active || !snapshot.index.isInside(*active, *dialog);
-  if (shift && (active == items.front() || outside)) {
-    setFocus(items.back(), snapshot);
-    return true;
-  }
-  if (!shift && (active == items.back() || outside)) {
-    setFocus(items.front(), snapshot);
-    return true;
-  }
-  return false;
-}
+// Tab outside a dialog: document order, round and round -----------------------
 
 void Screen::moveFocusByTab(bool shift, const Snapshot& snapshot) {
-  const auto items = tabbables(snapshot.root, snapshot);
+  const auto items = tabbables(snapshot.root, snapshot.index);
   if (items.empty())
     return;
-  const Node* active = focus_ ? resolve(*focus_, snapshot) : nullptr;
+  const Node* active = focus_.focused(snapshot.index);
   auto at = std::find(items.begin(), items.end(), active);
   if (at == items.end()) {
-    setFocus(shift ? items.back() : items.front(), snapshot);
+    focus_.focus(shift ? items.back() : items.front(), snapshot.index);
     return;
   }
   const std::size_t position = static_cast<std::size_t>(at - items.begin());
   const std::size_t next =
       shift ? (position + items.size() - 1) % items.size() : (position + 1) % items.size();
-  setFocus(items[next], snapshot);
+  focus_.focus(items[next], snapshot.index);
 }
 
 // What the page reads from elements --------------------------------------------
 
 std::string Screen::liveValue(const Node& control, const Snapshot& snapshot) const {
-  auto typed = liveValues_.find(key(locate(control, snapshot)));
+  auto typed = liveValues_.find(keyOf(locate(control, snapshot.index)));
   if (typed != liveValues_.end())
     return typed->second.value;
   if (control.tag() == "textarea")
@@ -359,16 +217,16 @@ std::string Screen::liveValue(const Node& control, const Snapshot& snapshot) con
 }
 
 void Screen::setLiveValue(const Node& control, const Snapshot& snapshot, std::string value) {
-  const Locator locator = locate(control, snapshot);
-  liveValues_[key(locator)] = {locator, std::move(value)};
+  const Locator locator = locate(control, snapshot.index);
+  liveValues_[keyOf(locator)] = {locator, std::move(value)};
 }
 
 bool Screen::liveChecked(const Node& control, const Snapshot& snapshot) const {
-  auto toggled = liveChecked_.find(key(locate(control, snapshot)));
+  auto toggled = liveChecked_.find(keyOf(locate(control, snapshot.index)));
   return toggled != liveChecked_.end() ? toggled->second : has(control, "checked");
 }
 
-// Events as the page forwards them ----------------------------------------------
+// Events as the page forwards them (forward() and the listeners of main.js) ---
 
 void Screen::send(const Json& message) {
   if (window_)
@@ -462,16 +320,17 @@ void Screen::clickAt(const Node& target) {
     if (!fieldNode)
       return;
     setLiveValue(*fieldNode, now, "");
-    setFocus(fieldNode, now);
+    focus_.focus(fieldNode, now.index);
     forwardInput(*fieldNode, now, false);
     return;
   }
 
-  setFocus(now.index.closest(target, [&](const Node& at) { return isFocusable(at, now.index); }),
-           now);
+  focus_.focus(
+      now.index.closest(target, [&](const Node& at) { return isFocusable(at, now.index); }),
+      now.index);
   if (isToggle(target)) {
     const bool radio = attributeOr(target, "type") == "radio";
-    liveChecked_[key(locate(target, now))] = radio ? true : !liveChecked(target, now);
+    liveChecked_[keyOf(locate(target, now.index))] = radio ? true : !liveChecked(target, now);
   }
   const Node* handler =
       now.index.closest(target, [](const Node& at) { return has(at, protocol::kOnClick); });
@@ -494,12 +353,12 @@ void Screen::type(const Node& field, std::string_view text) {
   focus(target);
   for (const std::string& character : characters(text)) {
     const Snapshot& now = current();
-    const Node* control = focus_ ? resolve(*focus_, now) : nullptr;
+    const Node* control = focus_.focused(now.index);
     if (!control || !isTextField(*control))
       throw QueryError("typing needs a focused text field");
     dispatchKey(*control, character, {});
     const Snapshot& after = current();
-    control = focus_ ? resolve(*focus_, after) : nullptr;
+    control = focus_.focused(after.index);
     if (!control || !isTextField(*control))
       return;  // the key moved the focus elsewhere
     const std::string value = liveValue(*control, after) + character;
@@ -514,7 +373,7 @@ void Screen::fill(const Node& field, std::string_view value) {
     throw QueryError("fill needs a text field, not <" + target.tag() + ">");
   focus(target);
   const Snapshot& now = current();
-  const Node* control = resolve(*focus_, now);
+  const Node* control = focus_.focused(now.index);
   setLiveValue(*control, now, std::string(value));
   forwardInput(*control, now, false);
 }
@@ -527,7 +386,7 @@ void Screen::selectOption(const Node& select, std::string_view value) {
     throw QueryError("the selection list is disabled");
   focus(target);
   const Snapshot& now = current();
-  const Node* control = resolve(*focus_, now);
+  const Node* control = focus_.focused(now.index);
   bool offered = false;
   for (const Node* option : now.index.elements()) {
     if (option->tag() == "option" && now.index.isInside(*option, *control) &&
@@ -602,12 +461,12 @@ void Screen::focus(const Node& node) {
   const Snapshot& now = *snapshots_.back();
   if (!isFocusable(target, now.index))
     throw QueryError("the <" + target.tag() + "> element cannot take the focus");
-  setFocus(&target, now);
+  focus_.focus(&target, now.index);
 }
 
 void Screen::press(std::string_view key, Modifiers modifiers) {
   const Snapshot& now = current();
-  const Node* target = focus_ ? resolve(*focus_, now) : nullptr;
+  const Node* target = focus_.focused(now.index);
   dispatchKey(target ? *target : now.root, key, modifiers);
 }
 
@@ -649,7 +508,7 @@ bool keyWanted(const std::string& filter, std::string_view key, const Modifiers&
 
 void Screen::dispatchKey(const Node& target, std::string_view key, Modifiers modifiers) {
   const Snapshot& now = *snapshots_.back();
-  if (key == "Tab" && trapTab(modifiers.shift, now))
+  if (key == "Tab" && focus_.trapTab(modifiers.shift, now.index))
     return;
 
   const bool editable = isEditable(target);
@@ -684,10 +543,8 @@ void Screen::dispatchKey(const Node& target, std::string_view key, Modifiers mod
     return;
   }
   if (key == "Escape") {
-    if (const Node* dialog = topmostDialog(now)) {
-      send({{"action", attributeOr(*dialog, protocol::kOnClose)},
-            {"args", nullptr},
-            {"key", "Escape"}});
+    if (const auto action = focus_.closeTopmostModal(now.index)) {
+      send({{"action", *action}, {"args", nullptr}, {"key", "Escape"}});
       return;
     }
   }
@@ -718,7 +575,7 @@ void Screen::dispatchKey(const Node& target, std::string_view key, Modifiers mod
 
 const Node* Screen::focused() {
   const Snapshot& now = current();
-  return focus_ ? resolve(*focus_, now) : nullptr;
+  return focus_.focused(now.index);
 }
 
 std::string Screen::valueOf(const Node& control) {
@@ -732,13 +589,7 @@ bool Screen::isChecked(const Node& control) {
 }
 
 std::vector<const Node*> Screen::openDialogs() {
-  const Snapshot& now = current();
-  std::vector<const Node*> open;
-  for (const auto& dialog : dialogs_) {
-    if (const Node* element = resolve(dialog.dialog, now))
-      open.push_back(element);
-  }
-  return open;
+  return focus_.openModals(current().index);
 }
 
 }  // namespace kovra::ui::testing

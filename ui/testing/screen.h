@@ -9,9 +9,11 @@
 // elements, implicit form submission on Enter, the clear button of text
 // fields, the focused field keeping its typed value across renders, and for
 // modal dialogs the Tab trap, focus moving in on opening and back on closing,
-// and Escape sent to the topmost one only. Not reproduced: what the interface
-// itself tells the page (Interface::focus, history, clipboard); read those
-// from the headless shell's posted messages.
+// and Escape sent to the topmost one only. The dialog behaviour is
+// page_focus.h, a function-by-function mirror of web/src/modals.js; the event
+// forwarding in screen.cpp mirrors the listeners of web/src/main.js. Not
+// reproduced: what the interface itself tells the page (Interface::focus,
+// history, clipboard); read those from the headless shell's posted messages.
 //
 // Every query renders the view first. Nodes a query returned stay readable
 // until 32 further renders; an action given an older node acts on the
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include "native/bridge/json.h"
+#include "ui/testing/locator.h"
+#include "ui/testing/page_focus.h"
 #include "ui/testing/queries.h"
 #include "ui/testing/tree_index.h"
 #include "ui/view/interface.h"
@@ -101,31 +105,14 @@ class Screen {
 
  private:
   struct Snapshot;
-  struct Locator {
-    std::string id;
-    std::vector<std::size_t> path;
-    bool operator==(const Locator&) const = default;
-  };
-  struct OpenDialog {
-    Locator dialog;
-    std::optional<Locator> returnTo;
-  };
 
   const Snapshot& current();
   std::unique_ptr<Snapshot> render();
   void settle(const Snapshot* before, const Snapshot& now);
-  void returnFocusAfterClosing(const Snapshot& now, const std::optional<Locator>& returnTo);
 
-  Locator locate(const Node& node, const Snapshot& snapshot) const;
-  const Node* resolve(const Locator& locator, const Snapshot& snapshot) const;
   // `node` (from any kept render) as it is in the current render.
   const Node& live(const Node& node);
-  std::string key(const Locator& locator) const;
 
-  void setFocus(const Node* node, const Snapshot& snapshot);
-  const Node* topmostDialog(const Snapshot& snapshot) const;
-  std::vector<const Node*> tabbables(const Node& scope, const Snapshot& snapshot) const;
-  bool trapTab(bool shift, const Snapshot& snapshot);
   void moveFocusByTab(bool shift, const Snapshot& snapshot);
 
   std::string liveValue(const Node& control, const Snapshot& snapshot) const;
@@ -143,9 +130,7 @@ class Screen {
   View* view_ = nullptr;
   Interface* window_ = nullptr;
   std::deque<std::unique_ptr<Snapshot>> snapshots_;  // oldest first
-  std::optional<Locator> focus_;
-  std::deque<Locator> recentFocus_;  // outside dialogs, most recent last
-  std::vector<OpenDialog> dialogs_;  // in opening order
+  PageFocus focus_;
   struct LiveValue {
     Locator control;
     std::string value;

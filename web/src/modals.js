@@ -1,13 +1,14 @@
 // Modal dialogs: focus moves in on opening, Tab stays inside the topmost one,
 // Escape closes only the topmost, focus returns on closing, and the page
 // behind does not scroll while one is open.
-import { ATTR_MODAL, ATTR_ON_CLOSE, ATTR_AUTOFOCUS } from './protocol.js';
+// ui/testing/page_focus.h mirrors this file for headless screen tests,
+// function by function: change the two together.
+import { ATTR_MODAL, ATTR_ON_CLOSE, ATTR_AUTOFOCUS, RECENT_FOCUS } from './protocol.js';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
   'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 export const MODAL_OPEN_CLASS = 'kovra-modal-open';
-const RECENT_FOCUS = 5;
 
 const openOrder = new Map(); // modal element -> opening sequence
 let sequence = 0;

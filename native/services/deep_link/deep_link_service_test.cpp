@@ -1,25 +1,19 @@
 #include "native/services/deep_link/deep_link_service.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "native/shell/headless_app_test_fixture.h"
+#include "src/lib/async/testing/run_until.h"
 
 namespace kovra::native::services {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr const char* kCallback = "com.brindlework.tervala.kovra.desktop://auth/callback?code=abc";
 
 class DeepLinkTest : public ::testing::Test {
  protected:
-  // Runs the loop until `done` or the real-time limit passes.
-  template <class Done>
-  void pumpUntil(Done done) {
-    for (int turn = 0; turn < 200 && !done(); ++turn) {
-      g_main_context_iteration(nullptr, FALSE);
-      app_.clock.runOnce(true);
-    }
-  }
   testing::HeadlessApp app_;
 };
 
@@ -29,7 +23,7 @@ TEST_F(DeepLinkTest, AnAddressHandedOverReachesTheListenersOnce) {
   app_.app->events().listen("main", std::string(kDeepLinkEvent),
                             [&](const bridge::Json& payload) { received.push_back(payload); });
   ASSERT_TRUE(DeepLinkService::handOver(app_.socketPath(), kCallback));
-  pumpUntil([&] { return !received.empty(); });
+  ASSERT_TRUE(async::testing::runUntil([&] { return !received.empty(); }, 10s));
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0], bridge::Json::array({kCallback}));
 }

@@ -9,6 +9,7 @@
 #include "native/services/sql/sql_error.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/async/virtual_clock.h"
 #include "tests/support/temp_directory.h"
 
@@ -61,8 +62,8 @@ TEST_F(SqlServiceTest, LaterLoadsInTheProcessApplyNothing) {
 TEST_F(SqlServiceTest, LoadsThatOverlapShareOneOpen) {
   auto first = async::share(service_.load("sqlite:vantelo.db"));
   auto second = async::share(service_.load("sqlite:vantelo.db"));
-  while (!first.settled() || !second.settled())
-    clock_.runOnce(true);
+  ASSERT_TRUE(async::testing::runUntil([&] { return first.settled() && second.settled(); },
+                                       std::chrono::seconds(10)));
   EXPECT_EQ(first.result(), "sqlite:vantelo.db");
   EXPECT_EQ(second.result(), "sqlite:vantelo.db");
 }

@@ -1,0 +1,2 @@
+// Gives the element `id` the focus.
+(id) => document.getElementById(id).focus()
