@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/lib/async/attempt.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/timeout.h"
 #include "src/lib/async/timer.h"
@@ -133,6 +134,12 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     if (config.logger.error)
       config.logger.error(prefix() + line);
   }
+  // Reports a failure as one error line: "<context> <what it says>".
+  async::FailureReport errorLine(std::string context) const {
+    return [this, context = std::move(context)](const std::exception_ptr& failure) {
+      error(context + " " + log::describe(failure));
+    };
+  }
 
   void notify() {
     const SyncState snapshot = state;
@@ -177,19 +184,14 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     }
     const std::int64_t threshold = thresholdOf(rejectionClass);
 
-    std::int64_t attempts = 0;
-    std::exception_ptr countFailure;
-    try {
-      attempts = co_await store.markRowAttempt(table, id);
-    } catch (...) {
-      countFailure = std::current_exception();
-    }
-    if (countFailure) {
-      self->error("failed to record push attempt for " + table + " " + id + ": " +
-                  log::describe(countFailure));
+    const async::FailureReport countFailed =
+        self->errorLine("failed to record push attempt for " + table + " " + id + ":");
+    const auto counted = co_await async::attempt(store.markRowAttempt(table, id), countFailed);
+    if (!counted) {
       reportPushError();
       co_return;
     }
+    const std::int64_t attempts = *counted.value;
     if (attempts < threshold) {
       self->warn(what + " rejected (attempt " + std::to_string(attempts) + "/" +
                  std::to_string(threshold) + "): " + messageOf(rejection));
@@ -199,15 +201,11 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
 
     self->error(what + " exhausted " + std::to_string(threshold) +
                 " attempts, dead-lettering: " + messageOf(rejection));
-    std::exception_ptr deadLetterFailure;
-    try {
-      co_await store.deadLetterRow(table, id, rejection);
-    } catch (...) {
-      deadLetterFailure = std::current_exception();
-    }
-    if (deadLetterFailure) {
-      self->error("failed to dead-letter " + table + " " + id + ": " +
-                  log::describe(deadLetterFailure));
+    const async::FailureReport deadLetterFailed =
+        self->errorLine("failed to dead-letter " + table + " " + id + ":");
+    const auto deadLettered =
+        co_await async::attempt(store.deadLetterRow(table, id, rejection), deadLetterFailed);
+    if (!deadLettered) {
       reportPushError();
       co_return;
     }
@@ -220,17 +218,10 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     const auto& store = self->config.localStore;
     const std::string id = rowIdOf(pushed);
     if (store.readRow) {
-      std::optional<SqlRow> current;
-      std::exception_ptr readFailure;
-      try {
-        current = co_await store.readRow(table, id);
-      } catch (...) {
-        readFailure = std::current_exception();
-      }
-      if (readFailure) {
-        self->error("failed to re-read " + table + " " + id +
-                    " after push: " + log::describe(readFailure));
-      } else if (!current || changedSince(pushed, *current)) {
+      const async::FailureReport readFailed =
+          self->errorLine("failed to re-read " + table + " " + id + " after push:");
+      const auto read = co_await async::attempt(store.readRow(table, id), readFailed);
+      if (read && (!*read.value || changedSince(pushed, **read.value))) {
         self->warn(table + " " + id + " changed while its push was in flight; staying pending");
         co_return;
       }
@@ -363,14 +354,10 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
 
   static Task<void> pushAll(std::shared_ptr<Impl> self) {
     for (const auto& table : self->config.pushTables) {
-      std::exception_ptr failure;
-      try {
-        co_await pushTable(self, table);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (failure)
-        self->error("error pushing " + table.tableName + ": " + log::describe(failure));
+      const async::FailureReport pushFailed =
+          self->errorLine("error pushing " + table.tableName + ":");
+      // A table that fails is logged and the next one is pushed all the same.
+      co_await async::attempt(pushTable(self, table), pushFailed);
     }
   }
 
@@ -385,17 +372,11 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
           "getQueuedRpcs is implemented but removeQueuedRpc is missing — skipping RPC drain");
       co_return true;
     }
-    std::vector<QueuedRpc> queue;
-    std::exception_ptr readFailure;
-    try {
-      queue = co_await store.getQueuedRpcs();
-    } catch (...) {
-      readFailure = std::current_exception();
-    }
-    if (readFailure) {
-      self->error("failed to read RPC queue: " + log::describe(readFailure));
+    const async::FailureReport readFailed = self->errorLine("failed to read RPC queue:");
+    auto read = co_await async::attempt(store.getQueuedRpcs(), readFailed);
+    if (!read)
       co_return true;
-    }
+    std::vector<QueuedRpc> queue = std::move(*read.value);
     std::stable_sort(queue.begin(), queue.end(), [](const QueuedRpc& a, const QueuedRpc& b) {
       return a.enqueuedAt < b.enqueuedAt;
     });
@@ -421,20 +402,15 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
           hooks.onRpcError(rpc, *rpcError);
         co_return false;
       }
-      std::int64_t attempts = 0;
-      std::exception_ptr countFailure;
-      try {
-        attempts = co_await store.markRpcAttempt(rpc.id);
-      } catch (...) {
-        countFailure = std::current_exception();
-      }
-      if (countFailure) {
-        self->error("failed to record RPC attempt for " + rpc.id + ": " +
-                    log::describe(countFailure));
+      const async::FailureReport countFailed =
+          self->errorLine("failed to record RPC attempt for " + rpc.id + ":");
+      const auto counted = co_await async::attempt(store.markRpcAttempt(rpc.id), countFailed);
+      if (!counted) {
         if (hooks.onRpcError)
           hooks.onRpcError(rpc, *rpcError);
         co_return false;
       }
+      const std::int64_t attempts = *counted.value;
       if (attempts >= kRpcRetryLimit) {
         self->error(what + " exhausted " + std::to_string(kRpcRetryLimit) +
                     " retries, dead-lettering: " + messageOf(*rpcError));
@@ -495,18 +471,13 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     self->state.isSyncing = true;
     self->state.lastError = nullptr;
     self->notify();
-    std::exception_ptr failure;
-    try {
-      co_await cycleSteps(self);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
+    const async::FailureReport cycleFailed = [&self](const std::exception_ptr& failure) {
       self->state.lastError = failure;
       if (self->config.hooks.onSyncError)
         self->config.hooks.onSyncError(failure);
       self->error("sync failed: " + log::describe(failure));
-    }
+    };
+    co_await async::attempt(cycleSteps(self), cycleFailed);
     self->state.isSyncing = false;
     self->notify();
   }
@@ -566,14 +537,8 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
   }
 
   static Task<void> triggeredSync(std::shared_ptr<Impl> self, std::string failureLine) {
-    std::exception_ptr failure;
-    try {
-      co_await syncIfConnected(self);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      self->error(failureLine + " " + log::describe(failure));
+    const async::FailureReport syncFailed = self->errorLine(std::move(failureLine));
+    co_await async::attempt(syncIfConnected(self), syncFailed);
   }
 
   void onConnectivity(const ConnectivityState& connectivity) {

@@ -6,6 +6,7 @@
 
 #include "backend/api/profiles_api.h"
 #include "backend/api/sync_api.h"
+#include "src/lib/async/attempt.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/set_log_watermark.h"
 #include "src/lib/db/tables.h"
@@ -172,14 +173,8 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
   if (!own.ok()) {
     log::error("[sync] pull own profile failed: " + describe(*own.error));
   } else if (own.data->is_object()) {
-    std::exception_ptr failure;
-    try {
-      co_await mergeProfile(database(), *own.data, async::now(), *refused_);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      logFailure("[sync] upsert profile failed:", failure);
+    co_await async::attempt(mergeProfile(database(), *own.data, async::now(), *refused_),
+                            "[sync] upsert profile failed:");
   }
 
   if (!window_->isOpen())
@@ -271,22 +266,15 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId) {
     }
     own.push_back(routine);
   }
-  bool merged = false;
-  try {
-    merged = co_await mergeRoutineTrees(database(), own, async::now(), *refused_);
-  } catch (...) {
-    merged = false;
-  }
-  if (!merged) {
+  // A failed bulk merge is not logged: the tree-by-tree merge below logs the
+  // tree that fails.
+  const async::FailureReport quiet;
+  const auto merged =
+      co_await async::attempt(mergeRoutineTrees(database(), own, async::now(), *refused_), quiet);
+  if (!merged || !*merged.value) {
     for (const auto& routine : own) {
-      std::exception_ptr failure;
-      try {
-        co_await mergeRoutineTree(routine, async::now());
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (failure)
-        logFailure("[sync] upsert routine failed:", failure);
+      co_await async::attempt(mergeRoutineTree(routine, async::now()),
+                              "[sync] upsert routine failed:");
     }
   }
 }
