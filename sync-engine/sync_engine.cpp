@@ -474,14 +474,14 @@ SyncState SyncEngine::getState() const {
   return impl_->state;
 }
 
-SyncEngine::Unsubscribe SyncEngine::subscribe(Listener listener) {
+events::Subscription SyncEngine::subscribe(Listener listener) {
   const auto id = impl_->nextListenerId++;
   impl_->listeners.emplace(id, std::move(listener));
   std::weak_ptr<Impl> weak = impl_;
-  return [weak, id] {
+  return events::Subscription([weak, id] {
     if (auto impl = weak.lock())
       impl->listeners.erase(id);
-  };
+  });
 }
 
 std::unique_ptr<SyncEngine> createSyncEngine(SyncEngineConfig config) {

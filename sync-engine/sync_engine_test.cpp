@@ -452,13 +452,13 @@ TEST_F(SyncEngineTest, QueuedCallsWaitForThePushThenCountTowardsTheirLimit) {
 TEST_F(SyncEngineTest, ListenersSeeEveryCycleAndAThrowingListenerIsLogged) {
   SyncEngine engine(config());
   std::vector<bool> syncing;
-  auto unsubscribe = engine.subscribe([&](const SyncState& s) { syncing.push_back(s.isSyncing); });
+  auto subscription = engine.subscribe([&](const SyncState& s) { syncing.push_back(s.isSyncing); });
   auto throwing = engine.subscribe([](const SyncState&) { throw std::runtime_error("boom"); });
   engine.syncOnce();
   settle();
   EXPECT_EQ(syncing, (std::vector<bool>{true, false}));
   EXPECT_TRUE(loggedPrefix("[test-sync] state listener threw"));
-  unsubscribe();
+  subscription.cancel();
   engine.syncOnce();
   settle();
   EXPECT_EQ(syncing.size(), 2u);
