@@ -198,7 +198,7 @@ async::Task<MergedRows> mergeRows(db::Database& database, const db::TableObject&
   };
   PreparedPage page = co_await async::offload(std::move(prepare));
   result.malformed = std::move(page.malformed);
-  result.milliseconds = page.milliseconds;
+  result.buildMilliseconds = page.milliseconds;
 
   for (std::size_t batch = 0; batch < page.batches.size(); ++batch) {
     const std::size_t start = batch * page.perBatch;
@@ -212,7 +212,7 @@ async::Task<MergedRows> mergeRows(db::Database& database, const db::TableObject&
       } catch (...) {
         written = false;
       }
-      result.milliseconds +=
+      result.writeMilliseconds +=
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writeStarted)
               .count();
     }

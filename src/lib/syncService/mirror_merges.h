@@ -60,9 +60,10 @@ struct MergedRows {
   std::vector<std::pair<std::size_t, std::exception_ptr>> malformed;
   // Rows whose write failed, with the database's failure.
   std::vector<std::pair<std::size_t, std::exception_ptr>> failed;
-  // Time spent by the merge's own jobs: turning the rows into statements on a
-  // worker, then the batch writes (a measurement; nothing decides by it).
-  double milliseconds = 0;
+  // Time spent by the merge's own jobs (measurements; nothing decides by
+  // them): turning the rows into statements on a worker, then the writes.
+  double buildMilliseconds = 0;
+  double writeMilliseconds = 0;
 };
 
 enum class AfterAFailedRow { Continue, Stop };

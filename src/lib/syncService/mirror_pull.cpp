@@ -156,7 +156,9 @@ std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) co
 
 void MirrorPull::MergeMeasure::add(const MergedRows& merged) {
   rows += static_cast<std::int64_t>(merged.applied.size());
-  milliseconds += merged.milliseconds;
+  buildMilliseconds += merged.buildMilliseconds;
+  writeMilliseconds += merged.writeMilliseconds;
+  milliseconds = buildMilliseconds + writeMilliseconds;
 }
 
 async::Task<void> MirrorPull::run(std::string userId) {

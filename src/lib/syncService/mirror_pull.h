@@ -37,6 +37,8 @@ class MirrorPull {
   struct MergeMeasure {
     std::int64_t rows = 0;
     double milliseconds = 0;
+    double buildMilliseconds = 0;
+    double writeMilliseconds = 0;
     void add(const MergedRows& merged);
   };
   const MergeMeasure& lastMerge() const { return merged_; }
