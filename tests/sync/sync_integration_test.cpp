@@ -470,9 +470,10 @@ TEST_F(SyncIntegrationTest, ARowTheMirrorRefusesKeepsTheRowsBeforeItAndTheWaterm
   ASSERT_TRUE(stored.has_value());
 
   // Three newer rows whose ids sort after every other, the middle one refused here.
-  const std::string before = "ffffffff-ffff-4fff-bfff-fffffffffff1";
-  const std::string refused = "ffffffff-ffff-4fff-bfff-fffffffffff2";
-  const std::string after = "ffffffff-ffff-4fff-bfff-fffffffffff3";
+  const std::string unique = db::generateId().substr(24, 11);
+  const std::string before = "fffffffe-ffff-4fff-bfff-" + unique + "1";
+  const std::string refused = "fffffffe-ffff-4fff-bfff-" + unique + "2";
+  const std::string after = "fffffffe-ffff-4fff-bfff-" + unique + "3";
   lb::adminSql(
       "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps, created_at) "
       "VALUES ($1::uuid, $4::uuid, 1, 8, now() + interval '1 minute'), "
@@ -514,7 +515,7 @@ TEST_F(SyncIntegrationTest, ANewClientsRowsAreAllTakenOutWhenOneOfThemIsRefused)
   const std::string client = addClient();
   // The refused row's id sorts last: it arrives on the second page, after the
   // first page has been written.
-  const std::string refused = "ffffffff-ffff-4fff-bfff-ffffffffffff";
+  const std::string refused = "fffffffe-ffff-4fff-bfff-" + db::generateId().substr(24);
   lb::adminSql(
       "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps) "
       "SELECT $1::uuid, 1, 8 FROM generate_series(1, 1500)",
