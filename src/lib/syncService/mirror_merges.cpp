@@ -206,15 +206,21 @@ async::Task<MergedRows> mergeRows(db::Database& database, const db::TableObject&
     bool written = false;
     if (page.batches[batch]) {
       const auto writeStarted = std::chrono::steady_clock::now();
+      const async::OffloadRecord before = async::offloadRecord();
       try {
         co_await database.execute(std::move(*page.batches[batch]));
         written = true;
       } catch (...) {
         written = false;
       }
-      result.writeMilliseconds +=
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writeStarted)
-              .count();
+      // The statement's own job on the connection's worker when it can be told
+      // apart, else the round trip (which includes waiting for the loop).
+      const async::OffloadRecord after = async::offloadRecord();
+      result.writeMilliseconds += after.taken == before.taken + 1
+                                      ? after.lastRunMilliseconds
+                                      : std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - writeStarted)
+                                            .count();
     }
     if (written) {
       result.applied.insert(result.applied.end(),
