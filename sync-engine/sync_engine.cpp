@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "src/lib/async/attempt.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/timeout.h"
 #include "src/lib/async/timer.h"
 #include "src/lib/log/log.h"
-#include "sync-engine/rejection.h"
+#include "sync-engine/sync_engine_impl.h"
 
 namespace kovra::sync {
 
@@ -66,10 +66,6 @@ Milliseconds toMs(double value) {
   return Milliseconds(static_cast<std::int64_t>(value));
 }
 
-std::string messageOf(const ErrorObject& error) {
-  return error.message.value_or("");
-}
-
 std::string rowIdOf(const SqlRow& row) {
   const auto* id = row.find("id");
   return id && std::holds_alternative<std::string>(*id) ? std::get<std::string>(*id) : "";
@@ -99,538 +95,347 @@ bool changedSince(const SqlRow& pushed, const SqlRow& current) {
   return false;
 }
 
-enum class DrainMode { BeforePush, AfterPush };
-
 }  // namespace
 
-struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
-  explicit Impl(SyncEngineConfig c) : config(std::move(c)) {}
+// Reports a failure as one error line: "<context> <what it says>".
+async::FailureReport SyncEngine::Impl::errorLine(std::string context) const {
+  return [this, context = std::move(context)](const std::exception_ptr& failure) {
+    error(context + " " + log::describe(failure));
+  };
+}
 
-  SyncEngineConfig config;
-  SyncState state;
-  std::uint64_t nextListenerId = 1;
-  std::map<std::uint64_t, Listener> listeners;
-  async::Timer interval;
-  async::Timer debounce;
-  ConnectivityProvider::Unsubscribe unsubscribeConnectivity;
-  std::optional<async::Promise<void>> inProgress;
-  std::optional<async::Promise<void>> followUp;
-  // Advanced by stop(); a follow-up queued before a stop never runs.
-  std::uint64_t stopGeneration = 0;
-  std::uint64_t followUpGeneration = 0;
-
-  // ---- logging
-  std::string prefix() const { return "[" + config.label + "] "; }
-  void info(const std::string& line) const {
-    if (config.logger.log)
-      config.logger.log(prefix() + line);
-  }
-  void warn(const std::string& line) const {
-    if (config.logger.warn)
-      config.logger.warn(prefix() + line);
-  }
-  void error(const std::string& line) const {
-    if (config.logger.error)
-      config.logger.error(prefix() + line);
-  }
-
-  void notify() {
-    const SyncState snapshot = state;
-    const auto current = listeners;
-    for (const auto& [id, listener] : current) {
-      try {
-        listener(snapshot);
-      } catch (...) {
-        error("state listener threw " + log::describe(std::current_exception()));
-      }
-    }
-  }
-
-  Milliseconds timeLeft(Milliseconds deadline) const {
-    return std::max(Milliseconds(1), deadline - async::currentScheduler().monotonicNow());
-  }
-
-  static std::string timeoutMessage(const std::string& step, Milliseconds limit) {
-    return "[sync] " + step + " timed out after " + std::to_string(limit.count()) + "ms";
-  }
-
-  // ---- rejections
-  static Task<void> handleRejection(std::shared_ptr<Impl> self, std::string table, std::string kind,
-                                    SqlRow row, std::string id, ErrorObject rejection) {
-    const auto& store = self->config.localStore;
-    const auto& hooks = self->config.hooks;
-    const std::string what = table + " " + kind + " " + id;
-    const auto reportPushError = [&] {
-      if (hooks.onPushError)
-        hooks.onPushError(table, row, rejection);
-    };
-    if (!store.markRowAttempt || !store.deadLetterRow) {
-      self->error(what + " failed: " + messageOf(rejection));
-      reportPushError();
-      co_return;
-    }
-    const RejectionClass rejectionClass = classifyRejection(rejection.code);
-    if (rejectionClass == RejectionClass::NotCounted) {
-      self->warn(what + " failed (not counted, will retry): " + messageOf(rejection));
-      reportPushError();
-      co_return;
-    }
-    const std::int64_t threshold = thresholdOf(rejectionClass);
-
-    std::int64_t attempts = 0;
-    std::exception_ptr countFailure;
+void SyncEngine::Impl::notify() {
+  const SyncState snapshot = state;
+  const auto current = listeners;
+  for (const auto& [id, listener] : current) {
     try {
-      attempts = co_await store.markRowAttempt(table, id);
+      listener(snapshot);
     } catch (...) {
-      countFailure = std::current_exception();
-    }
-    if (countFailure) {
-      self->error("failed to record push attempt for " + table + " " + id + ": " +
-                  log::describe(countFailure));
-      reportPushError();
-      co_return;
-    }
-    if (attempts < threshold) {
-      self->warn(what + " rejected (attempt " + std::to_string(attempts) + "/" +
-                 std::to_string(threshold) + "): " + messageOf(rejection));
-      reportPushError();
-      co_return;
-    }
-
-    self->error(what + " exhausted " + std::to_string(threshold) +
-                " attempts, dead-lettering: " + messageOf(rejection));
-    std::exception_ptr deadLetterFailure;
-    try {
-      co_await store.deadLetterRow(table, id, rejection);
-    } catch (...) {
-      deadLetterFailure = std::current_exception();
-    }
-    if (deadLetterFailure) {
-      self->error("failed to dead-letter " + table + " " + id + ": " +
-                  log::describe(deadLetterFailure));
-      reportPushError();
-      co_return;
-    }
-    if (hooks.onRowDeadLetter)
-      hooks.onRowDeadLetter(table, row, rejection);
-  }
-
-  // ---- push
-  static Task<void> afterPush(std::shared_ptr<Impl> self, std::string table, SqlRow pushed) {
-    const auto& store = self->config.localStore;
-    const std::string id = rowIdOf(pushed);
-    if (store.readRow) {
-      std::optional<SqlRow> current;
-      std::exception_ptr readFailure;
-      try {
-        current = co_await store.readRow(table, id);
-      } catch (...) {
-        readFailure = std::current_exception();
-      }
-      if (readFailure) {
-        self->error("failed to re-read " + table + " " + id +
-                    " after push: " + log::describe(readFailure));
-      } else if (!current || changedSince(pushed, *current)) {
-        self->warn(table + " " + id + " changed while its push was in flight; staying pending");
-        co_return;
-      }
-    }
-    co_await store.clearPendingSync(table, id);
-  }
-
-  // The after-push step for several accepted rows through the store's batch
-  // operation; the rows it did not clear changed while in flight.
-  static Task<void> settlePushed(std::shared_ptr<Impl> self, std::string table,
-                                 std::vector<SqlRow> pushed) {
-    std::vector<std::string> ids;
-    ids.reserve(pushed.size());
-    for (const auto& row : pushed)
-      ids.push_back(rowIdOf(row));
-    const std::vector<std::string> cleared =
-        co_await self->config.localStore.clearPushedRows(table, std::move(pushed));
-    const std::set<std::string> settled(cleared.begin(), cleared.end());
-    for (const auto& id : ids) {
-      if (!settled.contains(id))
-        self->warn(table + " " + id + " changed while its push was in flight; staying pending");
+      error("state listener threw " + log::describe(std::current_exception()));
     }
   }
+}
 
-  static Task<void> pushUpserts(std::shared_ptr<Impl> self, const PushTable& table,
-                                std::vector<SqlRow> rows) {
-    std::vector<std::pair<SqlRow, nlohmann::json>> mapped;
-    for (auto& row : rows) {
-      auto record = table.mapRow(row);
-      if (record)
-        mapped.emplace_back(std::move(row), std::move(*record));
-    }
-    if (mapped.empty())
-      co_return;
+Milliseconds SyncEngine::Impl::timeLeft(Milliseconds deadline) const {
+  return std::max(Milliseconds(1), deadline - async::currentScheduler().monotonicNow());
+}
 
-    const std::string conflictTarget = table.conflictTarget.empty() ? "id" : table.conflictTarget;
-    nlohmann::json batch = nlohmann::json::array();
-    for (const auto& [row, record] : mapped)
-      batch.push_back(record);
-    const auto batchError =
-        co_await self->config.supabase->upsert(table.tableName, std::move(batch), conflictTarget);
+std::string SyncEngine::Impl::timeoutMessage(const std::string& step, Milliseconds limit) {
+  return "[sync] " + step + " timed out after " + std::to_string(limit.count()) + "ms";
+}
 
-    if (!batchError) {
-      if (self->config.localStore.clearPushedRows) {
-        std::vector<SqlRow> accepted;
-        accepted.reserve(mapped.size());
-        for (const auto& [row, record] : mapped)
-          accepted.push_back(row);
-        co_await settlePushed(self, table.tableName, std::move(accepted));
-      } else {
-        for (const auto& [row, record] : mapped)
-          co_await afterPush(self, table.tableName, row);
-      }
-      if (self->config.hooks.onPushed) {
-        self->config.hooks.onPushed(table.tableName, static_cast<std::int64_t>(mapped.size()));
-      }
-      self->info("pushed " + std::to_string(mapped.size()) + " " + table.tableName + " records");
+Task<void> SyncEngine::Impl::afterPush(std::shared_ptr<Impl> self, std::string table,
+                                       SqlRow pushed) {
+  const auto& store = self->config.localStore;
+  const std::string id = rowIdOf(pushed);
+  if (store.readRow) {
+    const async::FailureReport readFailed =
+        self->errorLine("failed to re-read " + table + " " + id + " after push:");
+    const auto read = co_await async::attempt(store.readRow(table, id), readFailed);
+    if (read && (!*read.value || changedSince(pushed, **read.value))) {
+      self->warn(table + " " + id + " changed while its push was in flight; staying pending");
       co_return;
     }
+  }
+  co_await store.clearPendingSync(table, id);
+}
 
-    self->warn("batch upsert " + table.tableName +
-               " failed, falling back to per-row: " + messageOf(*batchError));
-    for (const auto& [row, record] : mapped) {
-      nlohmann::json single = nlohmann::json::array();
-      single.push_back(record);
-      const auto rowError = co_await self->config.supabase->upsert(
-          table.tableName, std::move(single), conflictTarget);
-      if (!rowError && self->config.localStore.clearPushedRows) {
-        std::vector<SqlRow> accepted;
+// The after-push step for several accepted rows through the store's batch
+// operation; the rows it did not clear changed while in flight.
+Task<void> SyncEngine::Impl::settlePushed(std::shared_ptr<Impl> self, std::string table,
+                                          std::vector<SqlRow> pushed) {
+  std::vector<std::string> ids;
+  ids.reserve(pushed.size());
+  for (const auto& row : pushed)
+    ids.push_back(rowIdOf(row));
+  const std::vector<std::string> cleared =
+      co_await self->config.localStore.clearPushedRows(table, std::move(pushed));
+  const std::set<std::string> settled(cleared.begin(), cleared.end());
+  for (const auto& id : ids) {
+    if (!settled.contains(id))
+      self->warn(table + " " + id + " changed while its push was in flight; staying pending");
+  }
+}
+
+Task<void> SyncEngine::Impl::pushUpserts(std::shared_ptr<Impl> self, const PushTable& table,
+                                         std::vector<SqlRow> rows) {
+  std::vector<std::pair<SqlRow, nlohmann::json>> mapped;
+  for (auto& row : rows) {
+    auto record = table.mapRow(row);
+    if (record)
+      mapped.emplace_back(std::move(row), std::move(*record));
+  }
+  if (mapped.empty())
+    co_return;
+
+  const std::string conflictTarget = table.conflictTarget.empty() ? "id" : table.conflictTarget;
+  nlohmann::json batch = nlohmann::json::array();
+  for (const auto& [row, record] : mapped)
+    batch.push_back(record);
+  const auto batchError =
+      co_await self->config.supabase->upsert(table.tableName, std::move(batch), conflictTarget);
+
+  if (!batchError) {
+    if (self->config.localStore.clearPushedRows) {
+      std::vector<SqlRow> accepted;
+      accepted.reserve(mapped.size());
+      for (const auto& [row, record] : mapped)
         accepted.push_back(row);
-        co_await settlePushed(self, table.tableName, std::move(accepted));
-      } else if (!rowError) {
+      co_await settlePushed(self, table.tableName, std::move(accepted));
+    } else {
+      for (const auto& [row, record] : mapped)
         co_await afterPush(self, table.tableName, row);
-      } else {
-        co_await handleRejection(self, table.tableName, "record", row, rowIdOf(row), *rowError);
-      }
     }
+    if (self->config.hooks.onPushed) {
+      self->config.hooks.onPushed(table.tableName, static_cast<std::int64_t>(mapped.size()));
+    }
+    self->info("pushed " + std::to_string(mapped.size()) + " " + table.tableName + " records");
+    co_return;
   }
 
-  static Task<void> pushTombstones(std::shared_ptr<Impl> self, const PushTable& table,
-                                   std::vector<SqlRow> rows) {
-    const auto& store = self->config.localStore;
-    if (!store.hardDeleteRow) {
-      self->warn(table.tableName +
-                 " has isDelete() but localStore.hardDeleteRow is missing — skipping tombstone "
-                 "push");
-      co_return;
-    }
-    std::int64_t deleted = 0;
-    std::int64_t failed = 0;
-    for (const auto& row : rows) {
-      const std::string id = rowIdOf(row);
-      if (id.empty()) {
-        self->warn(table.tableName + " tombstone missing id, skipping");
-        continue;
-      }
-      const auto deleteError = co_await self->config.supabase->deleteById(table.tableName, id);
-      if (deleteError) {
-        ++failed;
-        co_await handleRejection(self, table.tableName, "tombstone", row, id, *deleteError);
-        continue;
-      }
-      co_await store.hardDeleteRow(table.tableName, id);
-      ++deleted;
-    }
-    if (failed == 0) {
-      if (self->config.hooks.onPushed)
-        self->config.hooks.onPushed(table.tableName, deleted);
-      self->info("pushed " + std::to_string(deleted) + " " + table.tableName + " deletes");
+  self->warn("batch upsert " + table.tableName +
+             " failed, falling back to per-row: " + messageOf(*batchError));
+  for (const auto& [row, record] : mapped) {
+    nlohmann::json single = nlohmann::json::array();
+    single.push_back(record);
+    const auto rowError =
+        co_await self->config.supabase->upsert(table.tableName, std::move(single), conflictTarget);
+    if (!rowError && self->config.localStore.clearPushedRows) {
+      std::vector<SqlRow> accepted;
+      accepted.push_back(row);
+      co_await settlePushed(self, table.tableName, std::move(accepted));
+    } else if (!rowError) {
+      co_await afterPush(self, table.tableName, row);
+    } else {
+      co_await handleRejection(self, table.tableName, "record", row, rowIdOf(row), *rowError);
     }
   }
+}
 
-  static Task<void> pushTable(std::shared_ptr<Impl> self, const PushTable& table) {
-    SqlRows rows = co_await self->config.localStore.getPendingSync(table.tableName);
-    if (rows.empty()) {
-      if (self->config.hooks.onPushed)
-        self->config.hooks.onPushed(table.tableName, 0);
-      co_return;
+Task<void> SyncEngine::Impl::pushTombstones(std::shared_ptr<Impl> self, const PushTable& table,
+                                            std::vector<SqlRow> rows) {
+  const auto& store = self->config.localStore;
+  if (!store.hardDeleteRow) {
+    self->warn(table.tableName +
+               " has isDelete() but localStore.hardDeleteRow is missing — skipping tombstone "
+               "push");
+    co_return;
+  }
+  std::int64_t deleted = 0;
+  std::int64_t failed = 0;
+  for (const auto& row : rows) {
+    const std::string id = rowIdOf(row);
+    if (id.empty()) {
+      self->warn(table.tableName + " tombstone missing id, skipping");
+      continue;
     }
-    std::vector<SqlRow> tombstones;
-    std::vector<SqlRow> upserts;
-    for (auto& row : rows) {
-      (table.isDelete && table.isDelete(row) ? tombstones : upserts).push_back(std::move(row));
+    const auto deleteError = co_await self->config.supabase->deleteById(table.tableName, id);
+    if (deleteError) {
+      ++failed;
+      co_await handleRejection(self, table.tableName, "tombstone", row, id, *deleteError);
+      continue;
     }
-    if (!tombstones.empty())
-      co_await pushTombstones(self, table, std::move(tombstones));
-    if (!upserts.empty())
-      co_await pushUpserts(self, table, std::move(upserts));
+    co_await store.hardDeleteRow(table.tableName, id);
+    ++deleted;
+  }
+  if (failed == 0) {
+    if (self->config.hooks.onPushed)
+      self->config.hooks.onPushed(table.tableName, deleted);
+    self->info("pushed " + std::to_string(deleted) + " " + table.tableName + " deletes");
+  }
+}
+
+Task<void> SyncEngine::Impl::pushTable(std::shared_ptr<Impl> self, const PushTable& table) {
+  SqlRows rows = co_await self->config.localStore.getPendingSync(table.tableName);
+  if (rows.empty()) {
+    if (self->config.hooks.onPushed)
+      self->config.hooks.onPushed(table.tableName, 0);
+    co_return;
+  }
+  std::vector<SqlRow> tombstones;
+  std::vector<SqlRow> upserts;
+  for (auto& row : rows) {
+    (table.isDelete && table.isDelete(row) ? tombstones : upserts).push_back(std::move(row));
+  }
+  if (!tombstones.empty())
+    co_await pushTombstones(self, table, std::move(tombstones));
+  if (!upserts.empty())
+    co_await pushUpserts(self, table, std::move(upserts));
+}
+
+Task<void> SyncEngine::Impl::pushAll(std::shared_ptr<Impl> self) {
+  for (const auto& table : self->config.pushTables) {
+    const async::FailureReport pushFailed =
+        self->errorLine("error pushing " + table.tableName + ":");
+    // A table that fails is logged and the next one is pushed all the same.
+    co_await async::attempt(pushTable(self, table), pushFailed);
+  }
+}
+
+Task<void> SyncEngine::Impl::cycleSteps(std::shared_ptr<Impl> self) {
+  auto& scheduler = async::currentScheduler();
+  const Milliseconds deadline = scheduler.monotonicNow() + toMs(self->config.cycleTimeoutMs);
+  if (self->config.hooks.onSyncStart)
+    self->config.hooks.onSyncStart();
+
+  const Milliseconds userLimit = std::max(
+      Milliseconds(1), std::min(toMs(self->config.userFetchTimeoutMs), self->timeLeft(deadline)));
+  const auto userId =
+      co_await async::withTimeout(self->config.supabase->currentUserId(), userLimit,
+                                  timeoutMessage("supabase.auth.getUser", userLimit));
+  if (!userId) {
+    self->info("no user logged in, skipping sync");
+    if (self->config.hooks.onNoUser)
+      self->config.hooks.onNoUser();
+    co_return;
   }
 
-  static Task<void> pushAll(std::shared_ptr<Impl> self) {
-    for (const auto& table : self->config.pushTables) {
-      std::exception_ptr failure;
-      try {
-        co_await pushTable(self, table);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (failure)
-        self->error("error pushing " + table.tableName + ": " + log::describe(failure));
-    }
-  }
-
-  // ---- queued remote procedure calls
-  static Task<bool> drainRpcs(std::shared_ptr<Impl> self, DrainMode mode) {
-    const auto& store = self->config.localStore;
-    const auto& hooks = self->config.hooks;
-    if (!store.getQueuedRpcs)
-      co_return true;
-    if (!store.removeQueuedRpc) {
-      self->warn(
-          "getQueuedRpcs is implemented but removeQueuedRpc is missing — skipping RPC drain");
-      co_return true;
-    }
-    std::vector<QueuedRpc> queue;
-    std::exception_ptr readFailure;
-    try {
-      queue = co_await store.getQueuedRpcs();
-    } catch (...) {
-      readFailure = std::current_exception();
-    }
-    if (readFailure) {
-      self->error("failed to read RPC queue: " + log::describe(readFailure));
-      co_return true;
-    }
-    std::stable_sort(queue.begin(), queue.end(), [](const QueuedRpc& a, const QueuedRpc& b) {
-      return a.enqueuedAt < b.enqueuedAt;
-    });
-
-    const bool canCount = store.markRpcAttempt && store.deadLetterRpc;
-    for (const auto& rpc : queue) {
-      const auto rpcError = co_await self->config.supabase->rpc(rpc.fn, rpc.args);
-      const std::string what = "RPC " + rpc.fn + " (" + rpc.id + ")";
-      if (!rpcError) {
-        co_await store.removeQueuedRpc(rpc.id);
-        if (hooks.onRpcReplayed)
-          hooks.onRpcReplayed(rpc.fn);
-        self->info("replayed " + what);
-        continue;
-      }
-      if (mode == DrainMode::BeforePush) {
-        self->warn(what + " not ready before the push, deferring: " + messageOf(*rpcError));
-        co_return false;
-      }
-      if (!canCount) {
-        self->error(what + " failed, halting drain: " + messageOf(*rpcError));
-        if (hooks.onRpcError)
-          hooks.onRpcError(rpc, *rpcError);
-        co_return false;
-      }
-      std::int64_t attempts = 0;
-      std::exception_ptr countFailure;
-      try {
-        attempts = co_await store.markRpcAttempt(rpc.id);
-      } catch (...) {
-        countFailure = std::current_exception();
-      }
-      if (countFailure) {
-        self->error("failed to record RPC attempt for " + rpc.id + ": " +
-                    log::describe(countFailure));
-        if (hooks.onRpcError)
-          hooks.onRpcError(rpc, *rpcError);
-        co_return false;
-      }
-      if (attempts >= kRpcRetryLimit) {
-        self->error(what + " exhausted " + std::to_string(kRpcRetryLimit) +
-                    " retries, dead-lettering: " + messageOf(*rpcError));
-        co_await store.deadLetterRpc(rpc.id, *rpcError);
-        if (hooks.onRpcDeadLetter)
-          hooks.onRpcDeadLetter(rpc, *rpcError);
-        continue;
-      }
-      self->error(what + " failed (attempt " + std::to_string(attempts) + "/" +
-                  std::to_string(kRpcRetryLimit) + "), halting drain: " + messageOf(*rpcError));
-      if (hooks.onRpcError)
-        hooks.onRpcError(rpc, *rpcError);
-      co_return false;
-    }
-    co_return true;
-  }
-
-  // ---- the cycle
-  static Task<void> cycleSteps(std::shared_ptr<Impl> self) {
-    auto& scheduler = async::currentScheduler();
-    const Milliseconds deadline = scheduler.monotonicNow() + toMs(self->config.cycleTimeoutMs);
-    if (self->config.hooks.onSyncStart)
-      self->config.hooks.onSyncStart();
-
-    const Milliseconds userLimit = std::max(
-        Milliseconds(1), std::min(toMs(self->config.userFetchTimeoutMs), self->timeLeft(deadline)));
-    const auto userId =
-        co_await async::withTimeout(self->config.supabase->currentUserId(), userLimit,
-                                    timeoutMessage("supabase.auth.getUser", userLimit));
-    if (!userId) {
-      self->info("no user logged in, skipping sync");
-      if (self->config.hooks.onNoUser)
-        self->config.hooks.onNoUser();
-      co_return;
-    }
-
-    Milliseconds limit = self->timeLeft(deadline);
-    const bool drained = co_await async::withTimeout(drainRpcs(self, DrainMode::BeforePush), limit,
-                                                     timeoutMessage("rpc drain", limit));
+  Milliseconds limit = self->timeLeft(deadline);
+  const bool drained = co_await async::withTimeout(drainRpcs(self, DrainMode::BeforePush), limit,
+                                                   timeoutMessage("rpc drain", limit));
+  limit = self->timeLeft(deadline);
+  co_await async::withTimeout(pushAll(self), limit, timeoutMessage("push", limit));
+  if (!drained) {
     limit = self->timeLeft(deadline);
-    co_await async::withTimeout(pushAll(self), limit, timeoutMessage("push", limit));
-    if (!drained) {
-      limit = self->timeLeft(deadline);
-      co_await async::withTimeout(drainRpcs(self, DrainMode::AfterPush), limit,
-                                  timeoutMessage("rpc drain after push", limit));
-    }
-    if (self->config.pull) {
-      limit = self->timeLeft(deadline);
-      co_await async::withTimeout(self->config.pull(*userId), limit, timeoutMessage("pull", limit));
-    }
-    self->state.lastSyncAt = async::now();
-    if (self->config.hooks.onSyncSuccess)
-      self->config.hooks.onSyncSuccess();
-    self->info("sync completed");
+    co_await async::withTimeout(drainRpcs(self, DrainMode::AfterPush), limit,
+                                timeoutMessage("rpc drain after push", limit));
   }
-
-  static Task<void> runCycle(std::shared_ptr<Impl> self) {
-    self->state.isSyncing = true;
-    self->state.lastError = nullptr;
-    self->notify();
-    std::exception_ptr failure;
-    try {
-      co_await cycleSteps(self);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      self->state.lastError = failure;
-      if (self->config.hooks.onSyncError)
-        self->config.hooks.onSyncError(failure);
-      self->error("sync failed: " + log::describe(failure));
-    }
-    self->state.isSyncing = false;
-    self->notify();
+  if (self->config.pull) {
+    limit = self->timeLeft(deadline);
+    co_await async::withTimeout(self->config.pull(*userId), limit, timeoutMessage("pull", limit));
   }
+  self->state.lastSyncAt = async::now();
+  if (self->config.hooks.onSyncSuccess)
+    self->config.hooks.onSyncSuccess();
+  self->info("sync completed");
+}
 
-  // Runs cycles back to back while follow-ups are queued, settling each
-  // cycle's completion as it ends.
-  static Task<void> runCycles(std::shared_ptr<Impl> self, async::Promise<void> completion) {
+Task<void> SyncEngine::Impl::runCycle(std::shared_ptr<Impl> self) {
+  self->state.isSyncing = true;
+  self->state.lastError = nullptr;
+  self->notify();
+  const async::FailureReport cycleFailed = [&self](const std::exception_ptr& failure) {
+    self->state.lastError = failure;
+    if (self->config.hooks.onSyncError)
+      self->config.hooks.onSyncError(failure);
+    self->error("sync failed: " + log::describe(failure));
+  };
+  co_await async::attempt(cycleSteps(self), cycleFailed);
+  self->state.isSyncing = false;
+  self->notify();
+}
+
+// Runs cycles back to back while follow-ups are queued, settling each
+// cycle's completion as it ends.
+Task<void> SyncEngine::Impl::runCycles(std::shared_ptr<Impl> self,
+                                       async::Promise<void> completion) {
+  for (;;) {
+    co_await runCycle(self);
     for (;;) {
-      co_await runCycle(self);
-      for (;;) {
-        // The follow-up becomes the cycle in progress before anyone is woken, so
-        // that a caller resumed below joins it instead of starting a rival cycle.
-        std::optional<async::Promise<void>> next = std::move(self->followUp);
-        const std::uint64_t queuedAt = self->followUpGeneration;
-        self->followUp.reset();
-        self->inProgress = next;
-        completion.resolve();
-        if (!next)
-          co_return;
-        completion = *next;
-        if (self->stopGeneration == queuedAt)
-          break;
-        // Released by a stop: it settles without running.
-      }
+      // The follow-up becomes the cycle in progress before anyone is woken, so
+      // that a caller resumed below joins it instead of starting a rival cycle.
+      std::optional<async::Promise<void>> next = std::move(self->followUp);
+      const std::uint64_t queuedAt = self->followUpGeneration;
+      self->followUp.reset();
+      self->inProgress = next;
+      completion.resolve();
+      if (!next)
+        co_return;
+      completion = *next;
+      if (self->stopGeneration == queuedAt)
+        break;
+      // Released by a stop: it settles without running.
     }
   }
+}
 
-  async::Promise<void> startCycle() {
-    async::Promise<void> completion;
-    inProgress = completion;
-    auto cycles = runCycles(shared_from_this(), completion);
-    async::spawnDetached(std::move(cycles), "[" + config.label + "] cycle");
-    return completion;
+async::Promise<void> SyncEngine::Impl::startCycle() {
+  async::Promise<void> completion;
+  inProgress = completion;
+  auto cycles = runCycles(shared_from_this(), completion);
+  async::spawnDetached(std::move(cycles), "[" + config.label + "] cycle");
+  return completion;
+}
+
+async::Promise<void> SyncEngine::Impl::syncOnce() {
+  if (!inProgress)
+    return startCycle();
+  if (!followUp) {
+    followUp = async::Promise<void>();
+    followUpGeneration = stopGeneration;
   }
+  return *followUp;
+}
 
-  // Timer, start and connectivity triggers: join a cycle in progress, never queue.
-  async::Promise<void> joinOrStart() { return inProgress ? *inProgress : startCycle(); }
-
-  async::Promise<void> syncOnce() {
-    if (!inProgress)
-      return startCycle();
-    if (!followUp) {
-      followUp = async::Promise<void>();
-      followUpGeneration = stopGeneration;
-    }
-    return *followUp;
+Task<void> SyncEngine::Impl::syncIfConnected(std::shared_ptr<Impl> self) {
+  const ConnectivityState connectivity = co_await self->config.connectivity->fetch();
+  if (!connectivity.online()) {
+    self->info("offline, skipping sync");
+    co_return;
   }
+  const async::Promise<void> cycle = self->joinOrStart();
+  co_await cycle;
+}
 
-  static Task<void> syncIfConnected(std::shared_ptr<Impl> self) {
-    const ConnectivityState connectivity = co_await self->config.connectivity->fetch();
-    if (!connectivity.online()) {
-      self->info("offline, skipping sync");
-      co_return;
-    }
-    const async::Promise<void> cycle = self->joinOrStart();
-    co_await cycle;
+Task<void> SyncEngine::Impl::triggeredSync(std::shared_ptr<Impl> self, std::string failureLine) {
+  const async::FailureReport syncFailed = self->errorLine(std::move(failureLine));
+  co_await async::attempt(syncIfConnected(self), syncFailed);
+}
+
+void SyncEngine::Impl::onConnectivity(const ConnectivityState& connectivity) {
+  if (!connectivity.online())
+    return;
+  const double debounceMs = config.connectivityDebounceMs;
+  if (debounceMs == 0) {
+    info("connectivity restored, syncing");
+    joinOrStart();
+    return;
   }
-
-  static Task<void> triggeredSync(std::shared_ptr<Impl> self, std::string failureLine) {
-    std::exception_ptr failure;
-    try {
-      co_await syncIfConnected(self);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      self->error(failureLine + " " + log::describe(failure));
-  }
-
-  void onConnectivity(const ConnectivityState& connectivity) {
-    if (!connectivity.online())
+  std::weak_ptr<Impl> weak = weak_from_this();
+  debounce.startOnce(toMs(debounceMs), [weak, debounceMs] {
+    auto self = weak.lock();
+    if (!self)
       return;
-    const double debounceMs = config.connectivityDebounceMs;
-    if (debounceMs == 0) {
-      info("connectivity restored, syncing");
-      joinOrStart();
-      return;
-    }
-    std::weak_ptr<Impl> weak = weak_from_this();
-    debounce.startOnce(toMs(debounceMs), [weak, debounceMs] {
-      auto self = weak.lock();
-      if (!self)
-        return;
-      self->info("connectivity restored (debounced " + numberText(debounceMs) + "ms), syncing");
-      self->joinOrStart();
-    });
-  }
+    self->info("connectivity restored (debounced " + numberText(debounceMs) + "ms), syncing");
+    self->joinOrStart();
+  });
+}
 
-  void start() {
-    if (state.isRunning)
-      return;
-    state.isRunning = true;
-    std::weak_ptr<Impl> weak = weak_from_this();
-    unsubscribeConnectivity = config.connectivity->subscribe([weak](const ConnectivityState& s) {
-      if (auto self = weak.lock())
-        self->onConnectivity(s);
-    });
-    interval.startRepeating(toMs(config.intervalMs), [weak] {
-      if (auto self = weak.lock()) {
-        async::spawnDetached(triggeredSync(self, self->prefix() + "scheduled sync failed:"));
-      }
-    });
-    async::spawnDetached(triggeredSync(shared_from_this(), prefix() + "initial sync failed:"));
-    notify();
-  }
+void SyncEngine::Impl::start() {
+  if (state.isRunning)
+    return;
+  state.isRunning = true;
+  std::weak_ptr<Impl> weak = weak_from_this();
+  unsubscribeConnectivity = config.connectivity->subscribe([weak](const ConnectivityState& s) {
+    if (auto self = weak.lock())
+      self->onConnectivity(s);
+  });
+  interval.startRepeating(toMs(config.intervalMs), [weak] {
+    if (auto self = weak.lock()) {
+      async::spawnDetached(triggeredSync(self, self->prefix() + "scheduled sync failed:"));
+    }
+  });
+  async::spawnDetached(triggeredSync(shared_from_this(), prefix() + "initial sync failed:"));
+  notify();
+}
 
-  void stop() {
-    ++stopGeneration;
-    interval.stop();
-    debounce.stop();
-    if (unsubscribeConnectivity) {
-      auto unsubscribe = std::move(unsubscribeConnectivity);
-      unsubscribeConnectivity = nullptr;
-      unsubscribe();
-    }
-    if (followUp) {
-      auto released = *followUp;
-      followUp.reset();
-      released.resolve();
-    }
-    state.isRunning = false;
-    notify();
+void SyncEngine::Impl::stop() {
+  ++stopGeneration;
+  interval.stop();
+  debounce.stop();
+  if (unsubscribeConnectivity) {
+    auto unsubscribe = std::move(unsubscribeConnectivity);
+    unsubscribeConnectivity = nullptr;
+    unsubscribe();
   }
-};
+  if (followUp) {
+    auto released = *followUp;
+    followUp.reset();
+    released.resolve();
+  }
+  state.isRunning = false;
+  notify();
+}
 
 SyncEngine::SyncEngine(SyncEngineConfig config) {
   validate(config);
@@ -669,14 +474,14 @@ SyncState SyncEngine::getState() const {
   return impl_->state;
 }
 
-SyncEngine::Unsubscribe SyncEngine::subscribe(Listener listener) {
+events::Subscription SyncEngine::subscribe(Listener listener) {
   const auto id = impl_->nextListenerId++;
   impl_->listeners.emplace(id, std::move(listener));
   std::weak_ptr<Impl> weak = impl_;
-  return [weak, id] {
+  return events::Subscription([weak, id] {
     if (auto impl = weak.lock())
       impl->listeners.erase(id);
-  };
+  });
 }
 
 std::unique_ptr<SyncEngine> createSyncEngine(SyncEngineConfig config) {

@@ -15,6 +15,7 @@
 #include "src/lib/async/promise.h"
 #include "src/lib/async/scheduler.h"
 #include "src/lib/async/task.h"
+#include "src/lib/events/subscription.h"
 #include "sync-engine/sync_engine_config.h"
 
 namespace kovra::sync {
@@ -29,7 +30,6 @@ struct SyncState {
 class SyncEngine {
  public:
   using Listener = std::function<void(const SyncState&)>;
-  using Unsubscribe = std::function<void()>;
 
   // Throws std::invalid_argument naming the first invalid setting.
   explicit SyncEngine(SyncEngineConfig config);
@@ -47,7 +47,8 @@ class SyncEngine {
   // Joins or starts a cycle when online, and waits for it.
   async::Task<void> syncIfConnected();
   SyncState getState() const;
-  Unsubscribe subscribe(Listener listener);
+  // `listener` hears every state change while the subscription lives.
+  [[nodiscard]] events::Subscription subscribe(Listener listener);
 
   struct Impl;
 

@@ -230,6 +230,104 @@ TEST_F(SyncEngineTest, ABatchFailingOnOneRowClearsTheOthersThroughThePerRowPass)
   EXPECT_EQ(std::count(pushed_.begin(), pushed_.end(), "routines:2"), 0);
 }
 
+TEST_F(SyncEngineTest, AFailingStoreStepIsLoggedOnceAndTheCycleGoesOn) {
+  const auto diskFull = []() -> async::Task<void> {
+    throw std::runtime_error("disk full");
+    co_return;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(SyncEngineConfig&)> arrange;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"counting a rejection",
+       [&](SyncEngineConfig& c) {
+         backend_.onUpsert = [](const std::string&, const std::vector<std::string>&) {
+           return std::optional(errorWithCode("23502"));
+         };
+         c.localStore.markRowAttempt = [&](std::string, std::string) -> async::Task<std::int64_t> {
+           co_await diskFull();
+           co_return 0;
+         };
+       },
+       "[test-sync] failed to record push attempt for routines r1: disk full"},
+      {"setting a row aside",
+       [&](SyncEngineConfig& c) {
+         backend_.onUpsert = [](const std::string&, const std::vector<std::string>&) {
+           return std::optional(errorWithCode("23502"));
+         };
+         c.localStore.markRowAttempt = [](std::string, std::string) -> async::Task<std::int64_t> {
+           co_return 10;
+         };
+         c.localStore.deadLetterRow = [&](std::string, std::string,
+                                          ErrorObject) -> async::Task<void> {
+           co_await diskFull();
+         };
+       },
+       "[test-sync] failed to dead-letter routines r1: disk full"},
+      {"re-reading a pushed row",
+       [&](SyncEngineConfig& c) {
+         c.localStore.readRow = [&](std::string,
+                                    std::string) -> async::Task<std::optional<SqlRow>> {
+           co_await diskFull();
+           co_return std::nullopt;
+         };
+       },
+       "[test-sync] failed to re-read routines r1 after push: disk full"},
+      {"reading a table's pending rows",
+       [&](SyncEngineConfig& c) {
+         c.localStore.getPendingSync = [&](std::string) -> async::Task<SqlRows> {
+           co_await diskFull();
+           co_return SqlRows();
+         };
+       },
+       "[test-sync] error pushing routines: disk full"},
+      {"reading the procedure queue",
+       [&](SyncEngineConfig& c) {
+         c.localStore.getQueuedRpcs = [&]() -> async::Task<std::vector<QueuedRpc>> {
+           co_await diskFull();
+           co_return std::vector<QueuedRpc>();
+         };
+         c.localStore.removeQueuedRpc = [](std::string) -> async::Task<void> { co_return; };
+       },
+       "[test-sync] failed to read RPC queue: disk full"},
+      {"counting a procedure's attempt",
+       [&](SyncEngineConfig& c) {
+         backend_.onRpc = [](const std::string&) { return std::optional(errorWithCode("")); };
+         c.localStore.getQueuedRpcs = []() -> async::Task<std::vector<QueuedRpc>> {
+           co_return std::vector<QueuedRpc>{{"q1", "touch_last_seen", {}, "2024-01-01"}};
+         };
+         c.localStore.removeQueuedRpc = [](std::string) -> async::Task<void> { co_return; };
+         c.localStore.markRpcAttempt = [&](std::string) -> async::Task<std::int64_t> {
+           co_await diskFull();
+           co_return 0;
+         };
+         c.localStore.deadLetterRpc = [](std::string, ErrorObject) -> async::Task<void> {
+           co_return;
+         };
+       },
+       "[test-sync] failed to record RPC attempt for q1: disk full"},
+  };
+  for (const auto& c : cases) {
+    lines_.clear();
+    backend_.onUpsert = nullptr;
+    backend_.onRpc = nullptr;
+    store_ = FakeStore();
+    store_.pending["routines"] = {makeRow("r1")};
+    auto settings = config();
+    c.arrange(settings);
+    SyncEngine engine(std::move(settings));
+    auto done = engine.syncOnce();
+    settle();
+    ASSERT_TRUE(done.settled()) << c.name;
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), c.line), 1) << c.name;
+    // The step's failure stays inside the cycle, which completes.
+    EXPECT_FALSE(engine.getState().lastError) << c.name;
+    EXPECT_TRUE(engine.getState().lastSyncAt.has_value()) << c.name;
+  }
+}
+
 TEST_F(SyncEngineTest, RowsAreDeadLetteredAtTheirClassThreshold) {
   struct Case {
     std::string code;
@@ -354,13 +452,13 @@ TEST_F(SyncEngineTest, QueuedCallsWaitForThePushThenCountTowardsTheirLimit) {
 TEST_F(SyncEngineTest, ListenersSeeEveryCycleAndAThrowingListenerIsLogged) {
   SyncEngine engine(config());
   std::vector<bool> syncing;
-  auto unsubscribe = engine.subscribe([&](const SyncState& s) { syncing.push_back(s.isSyncing); });
+  auto subscription = engine.subscribe([&](const SyncState& s) { syncing.push_back(s.isSyncing); });
   auto throwing = engine.subscribe([](const SyncState&) { throw std::runtime_error("boom"); });
   engine.syncOnce();
   settle();
   EXPECT_EQ(syncing, (std::vector<bool>{true, false}));
   EXPECT_TRUE(loggedPrefix("[test-sync] state listener threw"));
-  unsubscribe();
+  subscription.cancel();
   engine.syncOnce();
   settle();
   EXPECT_EQ(syncing.size(), 2u);

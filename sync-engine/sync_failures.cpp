@@ -66,15 +66,19 @@ void SyncFailureList::clearSyncFailures() {
   notify();
 }
 
-SyncFailureList::Unsubscribe SyncFailureList::subscribeSyncFailures(Listener listener) {
+events::Subscription SyncFailureList::subscribeSyncFailures(Listener listener) {
   const auto id = nextListenerId_++;
-  listeners_.emplace(id, std::move(listener));
-  return [this, id] { listeners_.erase(id); };
+  listeners_->emplace(id, std::move(listener));
+  std::weak_ptr<Listeners> weak = listeners_;
+  return events::Subscription([weak, id] {
+    if (auto listeners = weak.lock())
+      listeners->erase(id);
+  });
 }
 
 void SyncFailureList::notify() {
   // Listeners may unsubscribe while being called.
-  const auto listeners = listeners_;
+  const Listeners listeners = *listeners_;
   for (const auto& [id, listener] : listeners) {
     try {
       listener(failures_);

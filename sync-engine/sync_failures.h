@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "backend/errors/thrown_value.h"
 #include "native/services/sql/sql_value.h"
 #include "src/lib/async/scheduler.h"
+#include "src/lib/events/subscription.h"
 
 namespace kovra::sync {
 
@@ -29,7 +31,6 @@ struct SyncFailure {
 class SyncFailureList {
  public:
   using Listener = std::function<void(const std::vector<SyncFailure>&)>;
-  using Unsubscribe = std::function<void()>;
 
   static constexpr std::size_t kMaxEntries = 50;
 
@@ -43,14 +44,17 @@ class SyncFailureList {
   void clearSyncFailures();
   // Oldest first.
   std::vector<SyncFailure> getSyncFailures() const { return failures_; }
-  Unsubscribe subscribeSyncFailures(Listener listener);
+  // `listener` hears every change of the list while the subscription lives;
+  // a subscription may outlive the list.
+  [[nodiscard]] events::Subscription subscribeSyncFailures(Listener listener);
 
  private:
   void notify();
 
   std::vector<SyncFailure> failures_;
   std::uint64_t nextListenerId_ = 1;
-  std::map<std::uint64_t, Listener> listeners_;
+  using Listeners = std::map<std::uint64_t, Listener>;
+  std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
 };
 
 // The message shown for a failure: an error's message, an error-like object's

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "src/lib/async/virtual_clock.h"
 
 namespace kovra::sync {
@@ -28,7 +30,7 @@ class SyncFailureListTest : public ::testing::Test {
 
 TEST_F(SyncFailureListTest, ANewFailureOfTheSameRowReplacesTheOldOneAtTheEnd) {
   int notified = 0;
-  auto unsubscribe = list_.subscribeSyncFailures([&](const auto&) { ++notified; });
+  auto subscription = list_.subscribeSyncFailures([&](const auto&) { ++notified; });
   list_.recordSyncFailure("routines", rowWithId(std::string("a")), error("first"));
   list_.recordSyncFailure("routines", rowWithId(std::string("b")), error("other"));
   list_.recordSyncFailure("routines", rowWithId(std::string("a")), error("second"));
@@ -37,9 +39,25 @@ TEST_F(SyncFailureListTest, ANewFailureOfTheSameRowReplacesTheOldOneAtTheEnd) {
   EXPECT_EQ(failures[0].rowId, "b");
   EXPECT_EQ(failures[1].message, "second");
   EXPECT_EQ(notified, 3);
-  unsubscribe();
+  subscription.cancel();
   list_.clearSyncFailures();
   EXPECT_EQ(notified, 3);
+}
+
+TEST_F(SyncFailureListTest, ASubscriptionEndsWithItsScopeAndMayOutliveTheList) {
+  int notified = 0;
+  {
+    auto watching = list_.subscribeSyncFailures([&](const auto&) { ++notified; });
+    list_.recordSyncFailure("routines", rowWithId(std::string("a")), error("x"));
+  }
+  list_.clearSyncFailures();
+  EXPECT_EQ(notified, 1);
+
+  auto list = std::make_unique<SyncFailureList>();
+  auto outliving = list->subscribeSyncFailures([&](const auto&) { ++notified; });
+  list.reset();
+  outliving.cancel();
+  EXPECT_EQ(notified, 1);
 }
 
 TEST_F(SyncFailureListTest, KeepsTheNewestFiftyAndNamesRowsWithoutTextIds) {
@@ -59,7 +77,7 @@ TEST_F(SyncFailureListTest, RetractKeepsOnlyRowsStillPendingInThatTable) {
   list_.recordSyncFailure("routines", rowWithId(std::string("done")), error("x"));
   list_.recordSyncFailure("exercises", rowWithId(std::string("done")), error("x"));
   int notified = 0;
-  auto unsubscribe = list_.subscribeSyncFailures([&](const auto&) { ++notified; });
+  auto subscription = list_.subscribeSyncFailures([&](const auto&) { ++notified; });
   list_.retractSyncFailures("routines", {"kept"});
   list_.retractSyncFailures("routines", {"kept"});
   EXPECT_EQ(notified, 1);

@@ -167,6 +167,8 @@ int main() {
   std::printf("sync.pull.merge.rows: %lld rows\n", static_cast<long long>(merged.rows));
   std::printf("sync.pull.merge.wall: %.0f ms\n", merged.milliseconds);
   std::printf("sync.pull.merge.rate: %.0f rows/s\n", mergeRate);
+  std::printf("sync.pull.merge.build.wall: %.0f ms\n", merged.buildMilliseconds);
+  std::printf("sync.pull.merge.write.wall: %.0f ms\n", merged.writeMilliseconds);
   std::printf("sync.pull.fetch_and_rest.wall: %.0f ms\n", pullMs - merged.milliseconds);
   std::printf("sync.pull.only.wall: %.0f ms\n", firstPullMs);
   std::printf("sync.push.rows: %d rows\n", kPendingRows);

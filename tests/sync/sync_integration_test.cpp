@@ -17,6 +17,7 @@
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/generate_id.h"
+#include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_pull.h"
 #include "src/lib/syncService/sync_service.h"
 #include "src/lib/time/iso8601.h"
@@ -450,6 +451,124 @@ TEST_F(SyncIntegrationTest, APullCutShortThenARestartStillFetchesTheOlderRowsItM
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ?", {older}), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 1004);
   EXPECT_GT(window_->service.pull().watermark(trainerId_), stored);
+}
+
+TEST_F(SyncIntegrationTest, ARowTheMirrorRefusesKeepsTheRowsBeforeItAndTheWatermarkWaits) {
+  const std::string client = addClient();
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps) "
+      "SELECT $1::uuid, 1, 8 FROM generate_series(1, 3)",
+      {client});
+  cycle();  // the client is known from now on
+  ASSERT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 3);
+  const auto stored = window_->service.pull().watermark(trainerId_);
+  ASSERT_TRUE(stored.has_value());
+
+  // Three newer rows whose ids sort after every other, the middle one refused here.
+  const std::string unique = db::generateId().substr(24, 11);
+  const std::string before = "fffffffe-ffff-4fff-bfff-" + unique + "1";
+  const std::string refused = "fffffffe-ffff-4fff-bfff-" + unique + "2";
+  const std::string after = "fffffffe-ffff-4fff-bfff-" + unique + "3";
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps, created_at) "
+      "VALUES ($1::uuid, $4::uuid, 1, 8, now() + interval '1 minute'), "
+      "($2::uuid, $4::uuid, 2, 8, now() + interval '2 minutes'), "
+      "($3::uuid, $4::uuid, 3, 8, now() + interval '3 minutes')",
+      {before, refused, after, client});
+  exec("CREATE TRIGGER refuse_one BEFORE INSERT ON exercise_set_logs WHEN NEW.id = '" + refused +
+       "' BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+  std::vector<std::string> lines;
+  {
+    log::ScopedSink sink([&](log::Level, std::string_view line) { lines.emplace_back(line); });
+    cycle();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ?", {before}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id IN (?, ?)", {refused, after}),
+            0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 4);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("[sync] upsert exercise_set_log failed:") &&
+                                   line.find("refused here") != std::string::npos;
+                          }),
+            1);
+  // Rows after the refused one are still missing, so the watermark stays put.
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_), stored);
+
+  exec("DROP TRIGGER refuse_one");
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 6);
+  const auto newest = lb::adminSql(
+      "SELECT to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') FROM "
+      "public.exercise_set_logs WHERE id = $1",
+      {after});
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_),
+            timefmt::parseIso8601(std::string(newest.value(0, 0))));
+}
+
+TEST_F(SyncIntegrationTest, ANewClientsRowsAreAllTakenOutWhenOneOfThemIsRefused) {
+  const std::string client = addClient();
+  // The refused row's id sorts last: it arrives on the second page, after the
+  // first page has been written.
+  const std::string refused = "fffffffe-ffff-4fff-bfff-" + db::generateId().substr(24);
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (client_id, set_number, actual_reps) "
+      "SELECT $1::uuid, 1, 8 FROM generate_series(1, 1500)",
+      {client});
+  lb::adminSql(
+      "INSERT INTO public.exercise_set_logs (id, client_id, set_number, actual_reps) VALUES "
+      "($1::uuid, $2::uuid, 1, 8)",
+      {refused, client});
+  exec("CREATE TRIGGER refuse_one BEFORE INSERT ON exercise_set_logs WHEN NEW.id = '" + refused +
+       "' BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 0);
+  EXPECT_FALSE(window_->service.pull().watermark(trainerId_).has_value());
+
+  exec("DROP TRIGGER refuse_one");
+  cycle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 1501);
+  EXPECT_TRUE(window_->service.pull().watermark(trainerId_).has_value());
+}
+
+TEST_F(SyncIntegrationTest, AMalformedOrForeignRowInAPageIsSkippedWithItsLogLine) {
+  const std::string client = addClient();
+  const std::string hostile = "x'); DROP TABLE exercise_set_logs; --";
+  const auto row = [&](const std::string& id, const std::string& clientId) {
+    return nlohmann::json{{"id", id},
+                          {"client_id", clientId},
+                          {"set_number", 1},
+                          {"actual_reps", 8},
+                          {"logged_at", "2024-03-01T10:00:00Z"},
+                          {"created_at", "2024-03-01T10:00:01Z"}};
+  };
+  nlohmann::json malformed = row("no-reps", client);
+  malformed.erase("actual_reps");
+  const nlohmann::json page = nlohmann::json::array(
+      {row("first", client), malformed, row("foreign", db::generateId()), row(hostile, client)});
+  scripted_.script([&](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+    if (request.url.find("/rest/v1/exercise_set_logs?select=%2A") == std::string::npos)
+      return ScriptedTransport::Pass{};
+    return backend::HttpResponse{200, {{"Content-Type", "application/json"}}, page.dump()};
+  });
+  std::vector<std::string> lines;
+  {
+    log::ScopedSink sink([&](log::Level, std::string_view line) { lines.emplace_back(line); });
+    cycle();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM exercise_set_logs WHERE id = ? AND client_id = ?",
+                  {hostile, client}),
+            1);
+  const auto logged = [&](const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.starts_with(prefix); });
+  };
+  EXPECT_EQ(logged("[sync] skipped an exercise_set_log row: "), 1);
+  EXPECT_EQ(logged("[sync] skipped an exercise_set_log row of another client"), 1);
+  // Skipped rows are not failures: the pull counts as complete.
+  EXPECT_EQ(window_->service.pull().watermark(trainerId_),
+            timefmt::parseIso8601("2024-03-01T10:00:01Z"));
 }
 
 async::Task<void> renameRoutineLocally(native::sql::SqlService& sql, std::string routine) {

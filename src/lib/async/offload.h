@@ -5,7 +5,9 @@
 // its exception. `work` must own everything it touches: the awaiting task may
 // be destroyed while it runs, in which case the result is dropped.
 
+#include <chrono>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,7 +20,18 @@
 #include "src/lib/async/worker_pool.h"
 
 namespace kovra::async {
+
+// For measurements: how many offloaded jobs' results this thread has taken,
+// and how long the worker ran the last of them. A caller can time its own job
+// apart from the wait for its thread to take the result.
+struct OffloadRecord {
+  std::uint64_t taken = 0;
+  double lastRunMilliseconds = 0;
+};
+
 namespace detail {
+
+inline thread_local OffloadRecord offloadRecord;
 
 template <class R>
 class OffloadAwaiter {
@@ -26,6 +39,7 @@ class OffloadAwaiter {
   struct State {
     std::optional<Stored> value;
     std::exception_ptr error;
+    double ranMilliseconds = 0;
     std::coroutine_handle<> awaiting;  // touched on the loop thread only
   };
 
@@ -41,6 +55,7 @@ class OffloadAwaiter {
     state_->awaiting = awaiting;
     Scheduler* scheduler = &currentScheduler();
     pool_.submit([state = state_, work = std::move(work_), scheduler]() mutable {
+      const auto started = std::chrono::steady_clock::now();
       try {
         if constexpr (std::is_void_v<R>) {
           work();
@@ -53,6 +68,9 @@ class OffloadAwaiter {
       }
       // What the work holds is let go before the awaiting task can run again.
       work = nullptr;
+      state->ranMilliseconds =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+              .count();
       scheduler->post([state] {
         if (auto awaiting = std::exchange(state->awaiting, {}))
           awaiting.resume();
@@ -60,6 +78,8 @@ class OffloadAwaiter {
     });
   }
   R await_resume() {
+    ++offloadRecord.taken;
+    offloadRecord.lastRunMilliseconds = state_->ranMilliseconds;
     if (state_->error)
       std::rethrow_exception(state_->error);
     if constexpr (!std::is_void_v<R>)
@@ -73,6 +93,10 @@ class OffloadAwaiter {
 };
 
 }  // namespace detail
+
+inline OffloadRecord offloadRecord() {
+  return detail::offloadRecord;
+}
 
 // The work is submitted when the returned awaiter is awaited. Name a lambda
 // before passing it (scripts/check-coroutines): GCC 12 destroys a lambda

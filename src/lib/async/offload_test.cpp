@@ -37,6 +37,23 @@ TEST(Offload, ExceptionFromTheWorkReachesTheAwaiter) {
   EXPECT_THROW(blockOn(step()), std::runtime_error);
 }
 
+TEST(Offload, EveryResultTakenIsRecordedWithTheWorkersTime) {
+  GLibScheduler scheduler;
+  ScopedScheduler use(scheduler);
+  const OffloadRecord before = offloadRecord();
+  auto step = []() -> Task<void> {
+    auto slow = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    co_await offload(slow);
+    // The worker slept at least that long, whatever the loop did meanwhile.
+    EXPECT_GE(offloadRecord().lastRunMilliseconds, 5.0);
+    auto failing = []() -> int { throw std::runtime_error("disk full"); };
+    EXPECT_THROW(co_await offload(failing), std::runtime_error);
+  };
+  blockOn(step());
+  const OffloadRecord after = offloadRecord();
+  EXPECT_EQ(after.taken, before.taken + 2);
+}
+
 TEST(Offload, ASingleThreadPoolRunsJobsInOrder) {
   VirtualClock clock;
   ScopedScheduler use(clock);

@@ -120,8 +120,26 @@ Statement insertStatement(const TableObject& table, std::vector<std::vector<Assi
                           const OnConflict& onConflict, TimeMs now) {
   if (rows.empty())
     throw std::invalid_argument("an insert needs at least one row");
-  for (auto& row : rows)
-    row = withDefaults(table, std::move(row), now);
+  // Rows naming the first row's columns in its order get the same defaults
+  // appended; only the others are checked and completed one by one.
+  std::vector<std::string_view> given;
+  given.reserve(rows.front().size());
+  for (const auto& value : rows.front())
+    given.push_back(value.column);
+  rows.front() = withDefaults(table, std::move(rows.front()), now);
+  const std::vector<Assignment> defaults(
+      rows.front().begin() + static_cast<std::ptrdiff_t>(given.size()), rows.front().end());
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    auto& row = rows[r];
+    const bool sameColumns = std::equal(
+        row.begin(), row.end(), given.begin(), given.end(),
+        [](const Assignment& value, std::string_view name) { return value.column == name; });
+    if (!sameColumns) {
+      row = withDefaults(table, std::move(row), now);
+      continue;
+    }
+    row.insert(row.end(), defaults.begin(), defaults.end());
+  }
   const auto& columns = rows.front();
 
   Statement statement;
@@ -136,11 +154,14 @@ Statement insertStatement(const TableObject& table, std::vector<std::vector<Assi
   placeholders += ")";
   statement.sql += ") VALUES ";
   statement.params.reserve(rows.size() * columns.size());
+  statement.sql.reserve(statement.sql.size() + rows.size() * (placeholders.size() + 2) + 512);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     auto& row = rows[r];
     if (row.size() != columns.size())
       throw std::invalid_argument("every row of one insert names the same columns");
-    statement.sql += r ? ", " + placeholders : placeholders;
+    if (r)
+      statement.sql += ", ";
+    statement.sql += placeholders;
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (row[i].column != columns[i].column)
         throw std::invalid_argument("every row of one insert names the same columns");

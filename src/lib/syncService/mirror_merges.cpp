@@ -1,10 +1,12 @@
 #include "src/lib/syncService/mirror_merges.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <set>
 
+#include "src/lib/async/offload.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
 #include "src/lib/syncService/server_rows.h"
@@ -131,56 +133,114 @@ using RowValues = std::vector<db::Assignment> (*)(const nlohmann::json&, async::
 // SQLite binds at most 32766 parameters to one statement.
 constexpr std::size_t kMaxParameters = 32766;
 
+// A page of rows turned into batch statements. Reading the JSON and building
+// the statement text cost more than SQLite's own write, so it is done on a
+// worker and the loop stays free for the next page's fetch.
+struct PreparedPage {
+  std::vector<nlohmann::json> rows;
+  // Input positions of the rows that could be read, in order.
+  std::vector<std::size_t> usable;
+  std::vector<std::pair<std::size_t, std::exception_ptr>> malformed;
+  // Batch k holds usable rows [k * perBatch, (k + 1) * perBatch); none when
+  // building it failed, and then its rows go in one by one.
+  std::size_t perBatch = 1;
+  std::vector<std::optional<db::Statement>> batches;
+  double milliseconds = 0;
+};
+
+PreparedPage preparePage(const db::TableObject& table, const OnConflict& conflict,
+                         RowValues valuesOf, std::vector<nlohmann::json> rows, async::TimeMs now,
+                         async::TimeMs defaultsTime) {
+  const auto started = std::chrono::steady_clock::now();
+  PreparedPage page;
+  page.rows = std::move(rows);
+  std::vector<std::vector<db::Assignment>> values;
+  values.reserve(page.rows.size());
+  page.usable.reserve(page.rows.size());
+  for (std::size_t i = 0; i < page.rows.size(); ++i) {
+    try {
+      values.push_back(valuesOf(page.rows[i], now));
+      page.usable.push_back(i);
+    } catch (const MalformedRow&) {
+      page.malformed.emplace_back(i, std::current_exception());
+    }
+  }
+  page.perBatch = std::max<std::size_t>(1, kMaxParameters / table.columns().size());
+  for (std::size_t start = 0; start < values.size(); start += page.perBatch) {
+    const std::size_t end = std::min(values.size(), start + page.perBatch);
+    std::vector<std::vector<db::Assignment>> batch(
+        std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(start)),
+        std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(end)));
+    try {
+      page.batches.emplace_back(
+          db::insertStatement(table, std::move(batch), conflict, defaultsTime));
+    } catch (...) {
+      page.batches.emplace_back(std::nullopt);
+    }
+  }
+  page.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return page;
+}
+
 // One statement per batch; a failed batch (which wrote nothing) is re-run row
 // by row so that every row before the first failure still goes in.
 async::Task<MergedRows> mergeRows(db::Database& database, const db::TableObject& table,
                                   OnConflict conflict, RowValues valuesOf,
-                                  const std::vector<nlohmann::json>& rows, async::TimeMs now,
+                                  std::vector<nlohmann::json> rows, async::TimeMs now,
                                   AfterAFailedRow afterAFailedRow) {
   MergedRows result;
-  std::vector<std::pair<std::size_t, std::vector<db::Assignment>>> usable;
-  usable.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    try {
-      usable.emplace_back(i, valuesOf(rows[i], now));
-    } catch (const MalformedRow&) {
-      result.malformed.emplace_back(i, std::current_exception());
-    }
-  }
-  if (usable.empty())
+  if (rows.empty())
     co_return result;
+  auto prepare = [&table, conflict, valuesOf, rows = std::move(rows), now,
+                  defaultsTime = async::now()]() mutable {
+    return preparePage(table, conflict, valuesOf, std::move(rows), now, defaultsTime);
+  };
+  PreparedPage page = co_await async::offload(std::move(prepare));
+  result.malformed = std::move(page.malformed);
+  result.buildMilliseconds = page.milliseconds;
 
-  const std::size_t perStatement =
-      std::max<std::size_t>(1, kMaxParameters / table.columns().size());
-  for (std::size_t start = 0; start < usable.size(); start += perStatement) {
-    const std::size_t end = std::min(usable.size(), start + perStatement);
-    std::vector<std::vector<db::Assignment>> batch;
-    batch.reserve(end - start);
-    for (std::size_t i = start; i < end; ++i)
-      batch.push_back(usable[i].second);
-    bool written = true;
-    try {
-      co_await db::insertRows(database, table, std::move(batch), conflict);
-    } catch (...) {
-      written = false;
+  for (std::size_t batch = 0; batch < page.batches.size(); ++batch) {
+    const std::size_t start = batch * page.perBatch;
+    const std::size_t end = std::min(page.usable.size(), start + page.perBatch);
+    bool written = false;
+    if (page.batches[batch]) {
+      const auto writeStarted = std::chrono::steady_clock::now();
+      const async::OffloadRecord before = async::offloadRecord();
+      try {
+        co_await database.execute(std::move(*page.batches[batch]));
+        written = true;
+      } catch (...) {
+        written = false;
+      }
+      // The statement's own job on the connection's worker when it can be told
+      // apart, else the round trip (which includes waiting for the loop).
+      const async::OffloadRecord after = async::offloadRecord();
+      result.writeMilliseconds += after.taken == before.taken + 1
+                                      ? after.lastRunMilliseconds
+                                      : std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - writeStarted)
+                                            .count();
     }
     if (written) {
-      for (std::size_t i = start; i < end; ++i)
-        result.applied.push_back(usable[i].first);
+      result.applied.insert(result.applied.end(),
+                            page.usable.begin() + static_cast<std::ptrdiff_t>(start),
+                            page.usable.begin() + static_cast<std::ptrdiff_t>(end));
       continue;
     }
     for (std::size_t i = start; i < end; ++i) {
+      const std::size_t position = page.usable[i];
       std::exception_ptr failure;
       try {
-        co_await db::insertRow(database, table, std::move(usable[i].second), conflict);
+        co_await db::insertRow(database, table, valuesOf(page.rows[position], now), conflict);
       } catch (...) {
         failure = std::current_exception();
       }
       if (!failure) {
-        result.applied.push_back(usable[i].first);
+        result.applied.push_back(position);
         continue;
       }
-      result.failed.emplace_back(usable[i].first, failure);
+      result.failed.emplace_back(position, failure);
       if (afterAFailedRow == AfterAFailedRow::Stop)
         co_return result;
     }
@@ -196,32 +256,29 @@ async::Task<void> mergeProfile(db::Database& database, nlohmann::json row, async
                          profileConflict(refused));
 }
 
-async::Task<MergedRows> mergeProfiles(db::Database& database,
-                                      const std::vector<nlohmann::json>& rows, async::TimeMs now,
-                                      const RefusedPushes& refused) {
+async::Task<MergedRows> mergeProfiles(db::Database& database, std::vector<nlohmann::json> rows,
+                                      async::TimeMs now, const RefusedPushes& refused) {
   co_return co_await mergeRows(database, db::profiles(), profileConflict(refused), &profileValues,
-                               rows, now, AfterAFailedRow::Continue);
+                               std::move(rows), now, AfterAFailedRow::Continue);
 }
 
-async::Task<MergedRows> mergeRelationships(db::Database& database,
-                                           const std::vector<nlohmann::json>& rows,
+async::Task<MergedRows> mergeRelationships(db::Database& database, std::vector<nlohmann::json> rows,
                                            async::TimeMs now, const RefusedPushes& refused) {
   co_return co_await mergeRows(database, db::professionalClients(), relationshipConflict(refused),
-                               &relationshipValues, rows, now, AfterAFailedRow::Continue);
+                               &relationshipValues, std::move(rows), now,
+                               AfterAFailedRow::Continue);
 }
 
-async::Task<MergedRows> mergeExerciseLogs(db::Database& database,
-                                          const std::vector<nlohmann::json>& rows,
+async::Task<MergedRows> mergeExerciseLogs(db::Database& database, std::vector<nlohmann::json> rows,
                                           async::TimeMs now) {
   co_return co_await mergeRows(database, db::exerciseLogs(), exerciseLogConflict(),
-                               &exerciseLogValues, rows, now, AfterAFailedRow::Continue);
+                               &exerciseLogValues, std::move(rows), now, AfterAFailedRow::Continue);
 }
 
-async::Task<MergedRows> mergeSetLogs(db::Database& database,
-                                     const std::vector<nlohmann::json>& rows, async::TimeMs now,
-                                     AfterAFailedRow afterAFailedRow) {
+async::Task<MergedRows> mergeSetLogs(db::Database& database, std::vector<nlohmann::json> rows,
+                                     async::TimeMs now, AfterAFailedRow afterAFailedRow) {
   co_return co_await mergeRows(database, db::exerciseSetLogs(), setLogConflict(), &setLogValues,
-                               rows, now, afterAFailedRow);
+                               std::move(rows), now, afterAFailedRow);
 }
 
 async::Task<void> mergeRelationship(db::Database& database, nlohmann::json row, async::TimeMs now,

@@ -60,20 +60,24 @@ struct MergedRows {
   std::vector<std::pair<std::size_t, std::exception_ptr>> malformed;
   // Rows whose write failed, with the database's failure.
   std::vector<std::pair<std::size_t, std::exception_ptr>> failed;
+  // Time spent by the merge's own jobs (measurements; nothing decides by
+  // them): turning the rows into statements on a worker, then the writes.
+  double buildMilliseconds = 0;
+  double writeMilliseconds = 0;
 };
 
 enum class AfterAFailedRow { Continue, Stop };
 
 // Each merges a page of rows as the one-row merge above would, row after row:
 // with Stop, nothing after the first failing row is written.
-async::Task<MergedRows> mergeProfiles(db::Database& db, const std::vector<nlohmann::json>& rows,
+// The rows are read on a worker, so the merge takes them over.
+async::Task<MergedRows> mergeProfiles(db::Database& db, std::vector<nlohmann::json> rows,
                                       async::TimeMs now, const RefusedPushes& refused);
-async::Task<MergedRows> mergeRelationships(db::Database& db,
-                                           const std::vector<nlohmann::json>& rows,
+async::Task<MergedRows> mergeRelationships(db::Database& db, std::vector<nlohmann::json> rows,
                                            async::TimeMs now, const RefusedPushes& refused);
-async::Task<MergedRows> mergeExerciseLogs(db::Database& db, const std::vector<nlohmann::json>& rows,
+async::Task<MergedRows> mergeExerciseLogs(db::Database& db, std::vector<nlohmann::json> rows,
                                           async::TimeMs now);
-async::Task<MergedRows> mergeSetLogs(db::Database& db, const std::vector<nlohmann::json>& rows,
+async::Task<MergedRows> mergeSetLogs(db::Database& db, std::vector<nlohmann::json> rows,
                                      async::TimeMs now, AfterAFailedRow afterAFailedRow);
 
 // The set type as the mirror keeps it: one of the four known, else "working".

@@ -6,6 +6,7 @@
 
 #include "backend/api/profiles_api.h"
 #include "backend/api/sync_api.h"
+#include "src/lib/async/attempt.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/set_log_watermark.h"
 #include "src/lib/db/tables.h"
@@ -32,6 +33,13 @@ void logFailure(const std::string& prefix, const std::exception_ptr& failure) {
   log::error(prefix, failure);
 }
 
+// The elements of a JSON array, taken over rather than copied.
+std::vector<json> rowsOf(json array) {
+  auto& elements = array.get_ref<json::array_t&>();
+  return std::vector<json>(std::make_move_iterator(elements.begin()),
+                           std::make_move_iterator(elements.end()));
+}
+
 // A list fetched in chunks of ids, each chunk paged by id.
 struct ChunkedFetch {
   std::vector<json> rows;
@@ -44,14 +52,14 @@ using ChunkPageFetcher = std::function<async::Task<backend::Result<json>>(
 
 async::Task<sync::Page> pageOf(ChunkPageFetcher fetch, std::vector<std::string> chunk,
                                std::optional<std::string> afterId, std::int64_t size) {
-  const auto answer = co_await fetch(std::move(chunk), std::move(afterId), size);
+  auto answer = co_await fetch(std::move(chunk), std::move(afterId), size);
   if (!answer.ok())
     co_return sync::Page{std::nullopt, answer.error};
   if (!answer.data->is_array()) {
     co_return sync::Page{
         std::nullopt, backend::errorWithMessage("the server answered with something not a list")};
   }
-  co_return sync::Page{std::vector<json>(answer.data->begin(), answer.data->end()), std::nullopt};
+  co_return sync::Page{rowsOf(std::move(*answer.data)), std::nullopt};
 }
 
 async::Task<ChunkedFetch> fetchChunked(const std::vector<std::string>& ids,
@@ -112,18 +120,18 @@ void logRowFailures(const std::string& prefix, const MergedRows& merged) {
 }
 
 // The rows that belong to one of `clients`; any other is skipped with a log line.
-std::vector<json> ofClients(const std::vector<json>& rows, const std::vector<std::string>& clients,
+std::vector<json> ofClients(std::vector<json> rows, const std::vector<std::string>& clients,
                             const std::string& kind) {
   const std::set<std::string> wanted(clients.begin(), clients.end());
   std::vector<json> kept;
   kept.reserve(rows.size());
-  for (const auto& row : rows) {
+  for (auto& row : rows) {
     const auto clientId = optionalText(row, "client_id");
     if (clientId && !wanted.contains(*clientId)) {
       log::warn("[sync] skipped an " + kind + " row of another client");
       continue;
     }
-    kept.push_back(row);
+    kept.push_back(std::move(row));
   }
   return kept;
 }
@@ -146,11 +154,11 @@ std::optional<async::TimeMs> MirrorPull::watermark(const std::string& userId) co
   return found->second;
 }
 
-void MirrorPull::MergeMeasure::add(std::size_t rowCount,
-                                   std::chrono::steady_clock::time_point started) {
-  rows += static_cast<std::int64_t>(rowCount);
-  milliseconds +=
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+void MirrorPull::MergeMeasure::add(const MergedRows& merged) {
+  rows += static_cast<std::int64_t>(merged.applied.size());
+  buildMilliseconds += merged.buildMilliseconds;
+  writeMilliseconds += merged.writeMilliseconds;
+  milliseconds = buildMilliseconds + writeMilliseconds;
 }
 
 async::Task<void> MirrorPull::run(std::string userId) {
@@ -167,14 +175,8 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
   if (!own.ok()) {
     log::error("[sync] pull own profile failed: " + describe(*own.error));
   } else if (own.data->is_object()) {
-    std::exception_ptr failure;
-    try {
-      co_await mergeProfile(database(), *own.data, async::now(), *refused_);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      logFailure("[sync] upsert profile failed:", failure);
+    co_await async::attempt(mergeProfile(database(), *own.data, async::now(), *refused_),
+                            "[sync] upsert profile failed:");
   }
 
   if (!window_->isOpen())
@@ -186,14 +188,14 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
   if (!window_->isOpen())
     co_return;
   if (!clients.empty()) {
-    const auto profiles = co_await backend::fetchProfilesByIds(client(), clients);
+    auto profiles = co_await backend::fetchProfilesByIds(client(), clients);
     if (!profiles.ok()) {
       log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
     } else if (profiles.data->is_array()) {
-      const std::vector<json> rows(profiles.data->begin(), profiles.data->end());
-      const auto mergeStarted = std::chrono::steady_clock::now();
-      const MergedRows merged = co_await mergeProfiles(database(), rows, async::now(), *refused_);
-      merged_.add(merged.applied.size(), mergeStarted);
+      std::vector<json> rows = rowsOf(std::move(*profiles.data));
+      const MergedRows merged =
+          co_await mergeProfiles(database(), std::move(rows), async::now(), *refused_);
+      merged_.add(merged);
       logRowFailures("[sync] upsert profile failed:", merged);
     }
   }
@@ -207,15 +209,14 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
     co_return;
   // 5. Exercise logs, then the set logs whatever happened to them.
   if (!clients.empty()) {
-    const auto logs = co_await backend::fetchExerciseLogs(client(), clients);
+    auto logs = co_await backend::fetchExerciseLogs(client(), clients);
     if (!logs.ok()) {
       log::error("[sync] pull exercise_logs failed: " + describe(*logs.error));
     } else if (logs.data->is_array()) {
-      const std::vector<json> rows = ofClients(
-          std::vector<json>(logs.data->begin(), logs.data->end()), clients, "exercise_log");
-      const auto mergeStarted = std::chrono::steady_clock::now();
-      const MergedRows merged = co_await mergeExerciseLogs(database(), rows, async::now());
-      merged_.add(merged.applied.size(), mergeStarted);
+      std::vector<json> rows = ofClients(rowsOf(std::move(*logs.data)), clients, "exercise_log");
+      const MergedRows merged =
+          co_await mergeExerciseLogs(database(), std::move(rows), async::now());
+      merged_.add(merged);
       logRowFailures("[sync] upsert exercise_log failed:", merged);
     }
     co_await pullSetLogs(userId, clients);
@@ -244,9 +245,9 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
       clients.push_back(*clientId);
     }
   }
-  const auto mergeStarted = std::chrono::steady_clock::now();
-  const MergedRows merged = co_await mergeRelationships(database(), own, async::now(), *refused_);
-  merged_.add(merged.applied.size(), mergeStarted);
+  const MergedRows merged =
+      co_await mergeRelationships(database(), std::move(own), async::now(), *refused_);
+  merged_.add(merged);
   logRowFailures("[sync] upsert professional_client failed:", merged);
   co_return clients;
 }
@@ -267,22 +268,15 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId) {
     }
     own.push_back(routine);
   }
-  bool merged = false;
-  try {
-    merged = co_await mergeRoutineTrees(database(), own, async::now(), *refused_);
-  } catch (...) {
-    merged = false;
-  }
-  if (!merged) {
+  // A failed bulk merge is not logged: the tree-by-tree merge below logs the
+  // tree that fails.
+  const async::FailureReport quiet;
+  const auto merged =
+      co_await async::attempt(mergeRoutineTrees(database(), own, async::now(), *refused_), quiet);
+  if (!merged || !*merged.value) {
     for (const auto& routine : own) {
-      std::exception_ptr failure;
-      try {
-        co_await mergeRoutineTree(routine, async::now());
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (failure)
-        logFailure("[sync] upsert routine failed:", failure);
+      co_await async::attempt(mergeRoutineTree(routine, async::now()),
+                              "[sync] upsert routine failed:");
     }
   }
 }
@@ -374,18 +368,19 @@ async::Task<void> MirrorPull::pullSetLogs(std::string userId, std::vector<std::s
   // Applies rows in order until the first failing merge; malformed rows are skipped.
   std::optional<async::TimeMs> newest = watermark;
   const auto apply = [this, &newest, &clients](std::vector<json> rows) -> async::Task<bool> {
-    const std::vector<json> kept = ofClients(rows, clients, "exercise_set_log");
-    const auto mergeStarted = std::chrono::steady_clock::now();
+    std::vector<json> kept = ofClients(std::move(rows), clients, "exercise_set_log");
+    std::vector<std::optional<async::TimeMs>> created;
+    created.reserve(kept.size());
+    for (const auto& row : kept)
+      created.push_back(optionalTime(row, "created_at"));
     const MergedRows merged =
-        co_await mergeSetLogs(database(), kept, async::now(), AfterAFailedRow::Stop);
-    merged_.add(merged.applied.size(), mergeStarted);
+        co_await mergeSetLogs(database(), std::move(kept), async::now(), AfterAFailedRow::Stop);
+    merged_.add(merged);
     for (const auto& [index, failure] : merged.malformed)
       logFailure("[sync] skipped an exercise_set_log row:", failure);
     for (const std::size_t index : merged.applied) {
-      if (auto created = optionalTime(kept[index], "created_at");
-          created && (!newest || *created > *newest)) {
-        newest = created;
-      }
+      if (created[index] && (!newest || *created[index] > *newest))
+        newest = created[index];
     }
     if (!merged.failed.empty()) {
       logFailure("[sync] upsert exercise_set_log failed:", merged.failed.front().second);

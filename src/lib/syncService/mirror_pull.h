@@ -31,12 +31,15 @@ class MirrorPull {
   // Ends early, quietly, when the window goes.
   async::Task<void> run(std::string userId);
 
-  // Rows written by the batched merges of the last pull and the time spent
-  // writing them (measurements only; nothing decides by it).
+  // Rows written by the batched merges of the last pull and the time their
+  // own jobs took, fetching and parsing left out (measurements only; nothing
+  // decides by them).
   struct MergeMeasure {
     std::int64_t rows = 0;
     double milliseconds = 0;
-    void add(std::size_t rowCount, std::chrono::steady_clock::time_point started);
+    double buildMilliseconds = 0;
+    double writeMilliseconds = 0;
+    void add(const MergedRows& merged);
   };
   const MergeMeasure& lastMerge() const { return merged_; }
   // Wall time of the last pull, fetching included (a measurement as well).
