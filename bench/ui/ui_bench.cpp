@@ -193,7 +193,7 @@ std::optional<FrameTimes> webviewFrame() {
     char script[2048];
     std::snprintf(script, sizeof script, kTimeToNextFrame, watched.c_str(), act.c_str());
     app.evaluate(script);
-    if (!kovra::testing::runLoopUntil([&] { return view->report.is_object(); }, 30s))
+    if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s))
       return std::nullopt;
     return view->report.value("frame", 0.0);
   };

@@ -317,6 +317,17 @@ TEST_F(SessionInARealWindow,
   native::handleTrayMenuEvent(app_.app(), "clients");
   EXPECT_TRUE(runUntil([&] { return window().route() == "/clients"; }, 20s))
       << window().route();
+
+  // The builder with a demo routine, in both themes.
+  window().navigate("/routines/" + routineId);
+  ASSERT_TRUE(runUntil([&] { return shows("routine-builder"); }, 20s)) << window().route();
+  runFor(1500ms);
+  for (const auto& [theme, name] : {std::pair{ui::Theme::Dark, "routine-builder-dark"},
+                                    std::pair{ui::Theme::Light, "routine-builder-light"}}) {
+    view_->preferences().setTheme(theme);
+    runFor(300ms);
+    screenshot(name);
+  }
 }
 
 }  // namespace
