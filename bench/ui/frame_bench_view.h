@@ -24,9 +24,9 @@ inline std::vector<ui::stores::ClientRelationView> paletteClients(int count) {
     relation.id = "pc" + std::to_string(i);
     relation.client_id = "c" + std::to_string(i);
     relation.status = "active";
-    relation.profile = ui::stores::ClientProfileView{
-        relation.client_id, "client" + std::to_string(n) + "@example.com",
-        "Client " + std::to_string(n), "client"};
+    relation.profile = ui::stores::ClientProfileView{relation.client_id,
+                                                     "client" + std::to_string(n) + "@example.com",
+                                                     "Client " + std::to_string(n), "client"};
     clients.push_back(std::move(relation));
   }
   return clients;
@@ -67,8 +67,8 @@ class FrameBenchView final : public ui::View {
     }
     sidebar.asRegion();
     ui::Node content = h("main", {{"id", "content"}, {"class", "app-content"}});
-    content.append(ui::screens::makePendingScreen("Section " + route_, ui::components::Icon::Users)
-                       ->render());
+    content.append(
+        ui::screens::makePendingScreen("Section " + route_, ui::components::Icon::Users)->render());
     content.asRegion();
     ui::Node page = h("div", {{"id", "bench-page"}, {"class", "app-layout"}},
                       {std::move(sidebar), std::move(content)});

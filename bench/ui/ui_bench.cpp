@@ -39,7 +39,8 @@ double median(std::vector<double> values) {
 }
 
 // Queries typed one after another: each changes the drawn entries.
-const std::vector<std::string> kQueries = {"1", "12", "123", "12", "1", "2", "23", "234", "23", "2"};
+const std::vector<std::string> kQueries = {"1", "12", "123", "12", "1",
+                                           "2", "23", "234", "23", "2"};
 constexpr int kItems = 500;
 constexpr int kKeystrokes = 40;
 
@@ -125,7 +126,6 @@ std::optional<WebviewTimes> webviewClickToMorph() {
   }
   return WebviewTimes{median(applied), median(morphed), median(frames)};
 }
-
 
 void headlessPaletteKeystroke() {
   kovra::native::testing::HeadlessApp app;

@@ -293,32 +293,18 @@ TEST_F(SessionInARealWindow,
       [&] {
         ui::testing::Screen screen(window());
         return screen.queryByText(clientName) != nullptr &&
-               screen.queryAllByRole("option").size() >= 1;
+               screen.queryAllByRole("option").size() == 1;
       },
       20s));
   screenshot("palette-open");
   app_.evaluate(testing::probeCall("press_key.js", "Enter"));
-  ASSERT_TRUE(
-      runUntil([&] { return window().route() == "/clients/" + clientId; }, 20s))
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/clients/" + clientId; }, 20s))
       << window().route();
   EXPECT_FALSE(asks("Search"));
 
-  // A routine in a window of its own; asking again focuses that window.
   const std::string routineId = view_->stores().routines.state().routines.front().id;
-  ui::windows::openRoutineWindow(window().native(), routineId);
-  ASSERT_TRUE(runUntil(
-      [&] { return app_.interface("routine-" + routineId) != nullptr; }, 30s));
-  ui::windows::openRoutineWindow(window().native(), routineId);
-  runFor(300ms);
-  EXPECT_EQ(window().native().getAllWindows(),
-            (std::vector<std::string>{"main", "routine-" + routineId}));
-
-  // The tray's "Clients" moves the main window as the sidebar would.
-  native::handleTrayMenuEvent(app_.app(), "clients");
-  EXPECT_TRUE(runUntil([&] { return window().route() == "/clients"; }, 20s))
-      << window().route();
-
-  // The builder with a demo routine, in both themes.
+  // The builder with a demo routine, in both themes (before another window
+  // covers this one: a covered page does not paint).
   window().navigate("/routines/" + routineId);
   ASSERT_TRUE(runUntil([&] { return shows("routine-builder"); }, 20s)) << window().route();
   runFor(1500ms);
@@ -328,6 +314,18 @@ TEST_F(SessionInARealWindow,
     runFor(300ms);
     screenshot(name);
   }
+
+  // A routine in a window of its own; asking again focuses that window.
+  ui::windows::openRoutineWindow(window().native(), routineId);
+  ASSERT_TRUE(runUntil([&] { return app_.interface("routine-" + routineId) != nullptr; }, 30s));
+  ui::windows::openRoutineWindow(window().native(), routineId);
+  runFor(300ms);
+  EXPECT_EQ(window().native().getAllWindows(),
+            (std::vector<std::string>{"main", "routine-" + routineId}));
+
+  // The tray's "Clients" moves the main window as the sidebar would.
+  native::handleTrayMenuEvent(app_.app(), "clients");
+  EXPECT_TRUE(runUntil([&] { return window().route() == "/clients"; }, 20s)) << window().route();
 }
 
 }  // namespace

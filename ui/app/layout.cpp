@@ -69,6 +69,15 @@ Layout::Layout(LayoutServices services)
   storeSubscriptions_.push_back(services_.stores.clients.subscribe([invalidate] { invalidate(); }));
   storeSubscriptions_.push_back(
       services_.stores.routines.subscribe([invalidate] { invalidate(); }));
+  // Each finished cycle may have brought clients or routines the palette searches.
+  lastSyncAt_ = services_.sync.engine().getState().lastSyncAt;
+  storeSubscriptions_.push_back(
+      services_.sync.engine().subscribe([this](const sync::SyncState& state) {
+        if (state.lastSyncAt == lastSyncAt_)
+          return;
+        lastSyncAt_ = state.lastSyncAt;
+        loadStores();
+      }));
 }
 
 Layout::~Layout() {
@@ -92,10 +101,17 @@ void Layout::profileKnown(const std::string& trainerId) {
   if (loadedFor_ == trainerId)
     return;
   loadedFor_ = trainerId;
-  // The palette searches what the stores hold; a first read fills them even
+  loadStores();
+}
+
+void Layout::loadStores() {
+  if (!loadedFor_)
+    return;
+  // The palette searches what the stores hold; a read fills them even
   // before the trainer opens a screen that reads them.
-  async::spawnDetached(services_.stores.clients.loadClients(trainerId), "[layout] load clients");
-  async::spawnDetached(services_.stores.routines.loadRoutines(trainerId), "[layout] load routines");
+  async::spawnDetached(services_.stores.clients.loadClients(*loadedFor_), "[layout] load clients");
+  async::spawnDetached(services_.stores.routines.loadRoutines(*loadedFor_),
+                       "[layout] load routines");
 }
 
 std::vector<SearchEntry> Layout::searchEntries() const {

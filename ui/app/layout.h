@@ -63,6 +63,7 @@ class Layout {
   Node renderSidebar(bool signingOut);
   Node renderContent();
   std::vector<SearchEntry> searchEntries() const;
+  void loadStores();
 
   LayoutServices services_;
   windows::WindowFunctions windows_;
@@ -72,6 +73,7 @@ class Layout {
   std::unique_ptr<screens::RoutedScreen> screen_;
   std::optional<std::string> loadedFor_;
   std::vector<events::Subscription> storeSubscriptions_;
+  std::optional<async::TimeMs> lastSyncAt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -713,7 +713,9 @@ Node RoutineBuilderScreen::renderSelectedDay() {
 }
 
 Node RoutineBuilderScreen::render() {
-  Node screen = h("div", {{"class", "routine-builder"}, {"id", "routine-builder"}, {"data-testid", "routine-builder"}});
+  Node screen = h("div", {{"class", "routine-builder"},
+                          {"id", "routine-builder"},
+                          {"data-testid", "routine-builder"}});
   screen.append(renderHeader());
   if (loading_) {
     screen.append(c::skeleton(c::SkeletonShape::TextLine));
