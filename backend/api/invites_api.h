@@ -15,11 +15,7 @@
 namespace kovra::backend {
 
 template <class T>
-struct InviteOutcome {
-  std::optional<T> data;
-  std::optional<InviteError> error;
-  bool ok() const { return !error.has_value(); }
-};
+using InviteOutcome = Result<T, InviteError>;
 
 struct InviteLink {
   std::string inviteId;

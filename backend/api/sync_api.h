@@ -13,11 +13,9 @@
 namespace kovra::backend {
 
 // Upserts a batch (a JSON array) resolving conflicts on `conflictTarget`.
-async::Task<std::optional<ErrorObject>> upsertRows(BackendClient& client, std::string table,
-                                                   nlohmann::json rows,
-                                                   std::string conflictTarget = "id");
-async::Task<std::optional<ErrorObject>> deleteRowById(BackendClient& client, std::string table,
-                                                      std::string id);
+async::Task<Status> upsertRows(BackendClient& client, std::string table, nlohmann::json rows,
+                               std::string conflictTarget = "id");
+async::Task<Status> deleteRowById(BackendClient& client, std::string table, std::string id);
 
 async::Task<Result<nlohmann::json>> fetchProfilesByIds(BackendClient& client,
                                                        std::vector<std::string> ids);
