@@ -12,6 +12,7 @@
 #include "local-backend/control/fault_controls.h"
 #include "local-backend/db/database.h"
 #include "local-backend/db/role_transaction.h"
+#include "local-backend/pages/html_page.h"
 #include "local-backend/realtime/notification_listener.h"
 #include "local-backend/realtime/realtime_hub.h"
 #include "local-backend/rest/rest_error.h"
@@ -47,11 +48,7 @@ HttpResponse preflight() {
 HttpResponse invitePage(std::string_view token) {
   HttpResponse response;
   response.contentType = "text/html; charset=utf-8";
-  response.body =
-      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>You're invited to "
-      "Tervala</title></head><body><h1>You're invited to Tervala</h1><p>Install the app and sign "
-      "up with this invitation to join your professional.</p><p>Invitation: <code>" +
-      escapeHtml(token) + "</code></p></body></html>";
+  response.body = renderPage("invite_page.html", {{"token", token}});
   return response;
 }
 
