@@ -24,10 +24,12 @@ async::Task<Status> updateProfile(BackendClient& client, std::string userId, nlo
 async::Task<Result<nlohmann::json>> mergeNotificationPrefs(BackendClient& client,
                                                            nlohmann::json changed);
 async::Task<Status> touchLastSeen(BackendClient& client);
+// Deletes the signed-in account; the settings screen's danger zone calls it.
 async::Task<Status> deleteAccount(BackendClient& client);
 // True when the profile owns an active gym.
 async::Task<Result<bool>> ownsActiveGym(BackendClient& client, std::string profileId);
-// True for the refusal that means the account still owns a gym.
+// True for the refusal that means the account still owns a gym: the settings screen
+// tells the trainer to transfer or close the gym first.
 bool isGymOwnerRefusal(const ErrorObject& error);
 
 }  // namespace kovra::backend

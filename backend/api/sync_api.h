@@ -42,7 +42,8 @@ async::Task<Result<nlohmann::json>> fetchSetLogIdPage(BackendClient& client,
                                                       std::optional<std::string> afterId,
                                                       std::int64_t limit = 1000);
 
-// The trainer's notifications created at or after `since` (ISO 8601), newest first, at most 200.
+// The trainer's notifications created at or after `since` (ISO 8601), newest first, at most 200:
+// what the notification listener's backfill reads after each (re)connection.
 async::Task<Result<nlohmann::json>> fetchNotificationsSince(BackendClient& client,
                                                             std::string profileId,
                                                             std::string since);
