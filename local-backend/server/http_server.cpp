@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "local-backend/http/soup_headers.h"
 #include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
@@ -88,18 +89,10 @@ HttpRequest requestOf(SoupServerMessage* message, std::string body) {
   request.path = percentDecode(g_uri_get_path(uri), false);
   if (const char* query = g_uri_get_query(uri))
     request.query = parseQueryString(query);
-  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, headers);
-  const char* name = nullptr;
-  const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    std::string key(name);
-    for (auto& c : key)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& [key, value] : lowerCasedHeaders(soup_server_message_get_request_headers(message))) {
     auto [entry, inserted] = request.headers.emplace(key, value);
     if (!inserted)
-      entry->second += std::string(", ") + value;
+      entry->second += ", " + value;
   }
   request.body = std::move(body);
   return request;

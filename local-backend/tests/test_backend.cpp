@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "local-backend/common/random_token.h"
+#include "local-backend/http/soup_headers.h"
 
 namespace kovra::localbackend::testing {
 namespace {
@@ -109,16 +110,8 @@ Reply BackendClient::request(const std::string& method, const std::string& path,
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
   reply.body.assign(data ? data : "", size);
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message.get()));
-  const char* name = nullptr;
-  const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    std::string key(name);
-    for (auto& c : key)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    reply.headers[key] = value;
-  }
+  for (auto& [key, value] : lowerCasedHeaders(soup_message_get_response_headers(message.get())))
+    reply.headers[key] = std::move(value);
   return reply;
 }
 
@@ -249,6 +242,12 @@ bool RealtimeSocket::waitClosed(std::chrono::milliseconds limit) {
 
 std::string uniqueEmail(const std::string& tag) {
   return tag + "." + randomHex(5) + "@test.kovra.test";
+}
+
+std::string newId() {
+  const std::string hex = randomHex(16);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-8" +
+         hex.substr(17, 3) + "-" + hex.substr(20, 12);
 }
 
 }  // namespace kovra::localbackend::testing

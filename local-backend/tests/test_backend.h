@@ -113,4 +113,7 @@ class RealtimeSocket {
 // A unique e-mail address for a test's own account or invite.
 std::string uniqueEmail(const std::string& tag);
 
+// A new random UUID (version 4) for a row the test inserts.
+std::string newId();
+
 }  // namespace kovra::localbackend::testing
