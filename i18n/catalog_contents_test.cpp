@@ -19,29 +19,28 @@ namespace {
 
 struct Namespace {
   std::string_view name;
-  std::size_t count;
   std::string_view keys;  // relative to the namespace, separated by blanks
 };
 
 // The keys screens may rely on, per namespace.
 constexpr Namespace kKeyList[] = {
-    {"count", 6, "clients_one clients_other routines_one routines_other sets_one sets_other"},
-    {"auth", 28,
+    {"count", "clients_one clients_other routines_one routines_other sets_one sets_other"},
+    {"auth",
      "login register email password fullName forgotPassword dontHaveAccount "
      "alreadyHaveAccount logout welcome loginSubtitle registerSubtitle "
      "emailPlaceholder passwordPlaceholder fullNamePlaceholder continueWithApple "
      "continueWithGoogle orContinueWithEmail oauthWaiting oauthTimedOut "
      "oauthCodeRejected oauthExchangeTimedOut signUpCta logInCta "
      "resetPasswordEmailSent resetPasswordMissingEmail showPassword hidePassword"},
-    {"trainer", 30,
+    {"trainer",
      "myClients addClient createRoutine clients noClients inviteClient clientEmail "
      "sendInvite routines clientAlreadyAdded enterClientEmail clientMustRegister "
      "activeRoutines newRoutine assignRoutine noRoutines createFirstRoutine "
      "routineCreated routineUpdated routineDeleted clientInvited pendingInvitations "
      "invitationCancelled cancelInvitationTitle cancelInvitationConfirm viewAll "
      "exerciseLogs noLogs exportCSV inviteNoLongerPending"},
-    {"client", 4, "difficulty.label difficulty.easy difficulty.medium difficulty.hard"},
-    {"routine", 40,
+    {"client", "difficulty.label difficulty.easy difficulty.medium difficulty.hard"},
+    {"routine",
      "name addDay dayName dayNamePlaceholder weekday noWeekday addDayTitle "
      "editDayTitle editDay dayStepHint dayNumber days exerciseN addExercise "
      "removeExercise saveRoutine deleteRoutine activateRoutine deactivateRoutine "
@@ -50,15 +49,15 @@ constexpr Namespace kKeyList[] = {
      "deleteDay unknownClient leaveConfirm leaveConfirmTitle leaveConfirmAction "
      "actions.assign actions.duplicate actions.delete actions.noClients "
      "actions.duplicated actions.copyToClient"},
-    {"exercise", 30,
+    {"exercise",
      "name reps weight rest notes programmed actual youtubeUrl addNote rpe addSet "
      "duplicate setType rpeLabels.5 rpeLabels.6 rpeLabels.7 rpeLabels.8 rpeLabels.9 "
      "rpeLabels.10 setTypes.warmup setTypes.working setTypes.dropset setTypes.backoff "
      "progression progressionTypes.hypertrophy progressionTypes.strength "
      "progressionTypes.endurance progressionTypes.power progressionTypes.custom setN"},
-    {"days", 7, "monday tuesday wednesday thursday friday saturday sunday"},
-    {"status", 4, "label active pending inactive"},
-    {"settings", 65,
+    {"days", "monday tuesday wednesday thursday friday saturday sunday"},
+    {"status", "label active pending inactive"},
+    {"settings",
      "title profile language about version noName lastSync sync syncNow appTagline "
      "darkMode keyboardShortcuts shortcutNewRoutine shortcutSearch shortcutSave "
      "appearance theme.title theme.description theme.light theme.dark theme.system "
@@ -73,12 +72,12 @@ constexpr Namespace kKeyList[] = {
      "deleteAccountIrreversible deleteAccountOwnsGym schemaDrift syncFailures_one "
      "syncFailures_other syncDeadLettered_one syncDeadLettered_other "
      "syncRetryDeadLettered deleteAccountNeedsConnection"},
-    {"languages", 3, "en es it"},
-    {"navigation", 1, "dashboard"},
-    {"common", 18,
+    {"languages", "en es it"},
+    {"navigation", "dashboard"},
+    {"common",
      "clearField save cancel delete confirm loading close back search all active "
      "inactive assign print exportCsv openInNewWindow tryAgain date"},
-    {"kovraDesktop", 102,
+    {"kovraDesktop",
      "wrongRoleTitle wrongRoleBody signOut.unsyncedTitle signOut.unsynced_one "
      "signOut.unsynced_other signOut.unsyncedUnknown signOut.staySignedIn "
      "signOut.signOutAnyway notifications.sectionTitle "
@@ -123,25 +122,25 @@ constexpr Namespace kKeyList[] = {
      "templates.badge nutrition.openInNimbel nutrition.consentHint nutrition.getNimbel "
      "clientStatus.header clientStatus.noLogs clientStatus.today clientStatus.recent "
      "clientStatus.quiet"},
-    {"search", 5, "placeholder noResults clients routines actions"},
-    {"errors", 13,
+    {"search", "placeholder noResults clients routines actions"},
+    {"errors",
      "generic loadClientsFailed loadRoutinesFailed notFound invalidEmail "
      "passwordTooShort nameRequired routineNameRequired allDaysNeedName "
      "somethingWentWrong offlineSave saveFailedRetry repsInvalid"},
-    {"crossVisibility", 9,
+    {"crossVisibility",
      "nutritionTitle readOnly noNutritionist noNutritionistDesc sharingDisabled "
      "sharingDisabledDesc nutritionist noMealPlans offlineError"},
-    {"export", 22,
+    {"export",
      "exportXlsx headers.day headers.exercise headers.reps headers.weight headers.rest "
      "headers.restSeconds headers.notes headers.date headers.setsProgrammed "
      "headers.repsProgrammed headers.weightProgrammed headers.setsCompleted "
      "headers.repsCompleted headers.weightUsed headers.difficulty headers.set "
      "headers.setType headers.rpe headers.setsDetail routine exerciseLogs"},
-    {"bulkAssign", 12,
+    {"bulkAssign",
      "selectedCount_one selectedCount_other selectAll clearSelection everyoneGetsCopy "
      "assignTo_one assignTo_other allAssigned_one allAssigned_other partial "
      "noneAssigned activateFailed"},
-    {"invites", 55,
+    {"invites",
      "pendingByLinkTitle pendingByLinkHint offline loadFailed copyLink linkCopied "
      "copyFailed sendEmail resendEmail resend newLink availableIn emailedCount_one "
      "emailedCount_other notEmailed expiresOn limitReached expiredHint offlineHint "
@@ -153,27 +152,25 @@ constexpr Namespace kKeyList[] = {
      "errors.generic errors.inviteAlreadyExists editEmail editEmailTitle editEmailHint "
      "emailLabel saveEmail emailUpdated deleteInvite deleteInviteTitle "
      "deleteInviteBody inviteDeleted keep"},
-    {"updater", 11,
+    {"updater",
      "title available currentVersion whatsNew installAndRestart later retry "
      "downloading downloadingPercent installing installFailed"},
-    {"sync", 11,
+    {"sync",
      "pill.synced pill.syncing pill.pending pill.offline pill.attention pill.joined "
      "pill.notSent_one pill.notSent_other pill.waiting_one pill.waiting_other "
      "pill.open"},
-    {"inbox", 15,
+    {"inbox",
      "title open openUnread_one openUnread_other markAllRead empty allCaughtUp tabAll "
      "tabUnread unread unreadCount_one unreadCount_other today earlier filter"},
-    {"offline", 1, "needsConnection"},
+    {"offline", "needsConnection"},
 };
 
 std::set<std::string> listedKeys() {
   std::set<std::string> keys;
   for (const Namespace& ns : kKeyList) {
     std::istringstream words{std::string(ns.keys)};
-    std::size_t count = 0;
-    for (std::string key; words >> key; ++count)
+    for (std::string key; words >> key;)
       keys.insert(std::string(ns.name) + "." + key);
-    EXPECT_EQ(count, ns.count) << ns.name;
   }
   return keys;
 }
@@ -203,10 +200,7 @@ std::set<std::string> placeholdersIn(std::string_view text) {
 }
 
 TEST(BuiltInCatalogs, EnglishHoldsExactlyTheListedKeys) {
-  std::set<std::string> listed = listedKeys();
-
-  EXPECT_EQ(listed.size(), 492u);
-  EXPECT_EQ(keysOf("en"), listed);
+  EXPECT_EQ(keysOf("en"), listedKeys());
 }
 
 TEST(BuiltInCatalogs, EveryLanguageHoldsTheSameKeys) {

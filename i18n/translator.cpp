@@ -11,42 +11,6 @@
 
 namespace kovra::i18n {
 
-struct LanguageSubscription::Registry {
-  struct Entry {
-    std::uint64_t id;
-    std::shared_ptr<Translator::LanguageListener> listener;
-  };
-
-  bool contains(std::uint64_t id) const {
-    return std::any_of(entries.begin(), entries.end(),
-                       [id](const Entry& entry) { return entry.id == id; });
-  }
-
-  std::uint64_t nextId = 1;
-  std::vector<Entry> entries;
-};
-
-LanguageSubscription::LanguageSubscription(LanguageSubscription&& other) noexcept
-    : registry_(std::move(other.registry_)), id_(std::exchange(other.id_, 0)) {}
-
-LanguageSubscription& LanguageSubscription::operator=(LanguageSubscription&& other) noexcept {
-  if (this != &other) {
-    reset();
-    registry_ = std::move(other.registry_);
-    id_ = std::exchange(other.id_, 0);
-  }
-  return *this;
-}
-
-void LanguageSubscription::reset() {
-  if (auto registry = registry_.lock()) {
-    std::erase_if(registry->entries,
-                  [this](const Registry::Entry& entry) { return entry.id == id_; });
-  }
-  registry_.reset();
-  id_ = 0;
-}
-
 namespace {
 
 // The plural forms to try for `count`, most specific first. Every catalog language (English,
@@ -81,9 +45,7 @@ std::optional<std::string_view> findIn(const Catalog& catalog, std::string_view 
 }  // namespace
 
 Translator::Translator(std::shared_ptr<const Catalogs> catalogs, std::string language)
-    : catalogs_(std::move(catalogs)),
-      language_(std::move(language)),
-      listeners_(std::make_shared<LanguageSubscription::Registry>()) {}
+    : catalogs_(std::move(catalogs)), language_(std::move(language)) {}
 
 std::string Translator::translate(std::string_view key, const Params& params) const {
   std::optional<double> count = countOf(params);
@@ -102,22 +64,13 @@ std::string Translator::translate(std::string_view key, const Params& params) co
 
 void Translator::setLanguage(std::string language) {
   language_ = std::move(language);
-  // A listener may subscribe or unsubscribe others while being told; only those still
-  // registered when their turn comes are called.
-  // Held here too, in case a listener ends this translator.
+  // Told a copy: a listener may set another language meanwhile.
   const std::string chosen = language_;
-  const auto registry = listeners_;
-  const std::vector<LanguageSubscription::Registry::Entry> toTell = registry->entries;
-  for (const auto& entry : toTell) {
-    if (registry->contains(entry.id))
-      (*entry.listener)(chosen);
-  }
+  listeners_.notify(chosen);
 }
 
-LanguageSubscription Translator::onLanguageChange(LanguageListener listener) {
-  std::uint64_t id = listeners_->nextId++;
-  listeners_->entries.push_back({id, std::make_shared<LanguageListener>(std::move(listener))});
-  return LanguageSubscription(listeners_, id);
+events::Subscription Translator::onLanguageChange(LanguageListener listener) {
+  return listeners_.subscribe(std::move(listener));
 }
 
 std::string Translator::weekdayName(int number) const {

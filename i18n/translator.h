@@ -9,7 +9,6 @@
 // Placeholders `{{name}}` take their parameter's text as is, never interpreted as markup and
 // never expanded again; a placeholder without a parameter stays in the text.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,33 +16,9 @@
 
 #include "i18n/catalogs.h"
 #include "i18n/message.h"
+#include "src/lib/events/listeners.h"
 
 namespace kovra::i18n {
-
-class Translator;
-
-// Keeps a language-change listener registered while alive. May outlive its translator.
-class LanguageSubscription {
- public:
-  LanguageSubscription() = default;
-  ~LanguageSubscription() { reset(); }
-  LanguageSubscription(LanguageSubscription&& other) noexcept;
-  LanguageSubscription& operator=(LanguageSubscription&& other) noexcept;
-  LanguageSubscription(const LanguageSubscription&) = delete;
-  LanguageSubscription& operator=(const LanguageSubscription&) = delete;
-
-  // Unregisters the listener now.
-  void reset();
-
- private:
-  friend class Translator;
-  struct Registry;
-  LanguageSubscription(std::weak_ptr<Registry> registry, std::uint64_t id)
-      : registry_(std::move(registry)), id_(id) {}
-
-  std::weak_ptr<Registry> registry_;
-  std::uint64_t id_ = 0;
-};
 
 class Translator {
  public:
@@ -65,8 +40,9 @@ class Translator {
   // language does not change, so that a choice confirming the current language is still stored.
   void setLanguage(std::string language);
 
-  // `listener` is called after every setLanguage until the subscription ends.
-  [[nodiscard]] LanguageSubscription onLanguageChange(LanguageListener listener);
+  // `listener` is called after every setLanguage until the subscription ends. Listeners may
+  // subscribe, unsubscribe or end the translator while being told.
+  [[nodiscard]] events::Subscription onLanguageChange(LanguageListener listener);
 
   // The display name of weekday `number` (0 = Sunday), or empty text outside 0 to 6.
   std::string weekdayName(int number) const;
@@ -74,7 +50,7 @@ class Translator {
  private:
   std::shared_ptr<const Catalogs> catalogs_;
   std::string language_;
-  std::shared_ptr<LanguageSubscription::Registry> listeners_;
+  events::Listeners<std::string> listeners_;
 };
 
 }  // namespace kovra::i18n

@@ -139,13 +139,13 @@ TEST(Translator, WeekdayNamesFollowTheLanguage) {
 TEST(Translator, SetLanguageSwitchesEveryTextAndTellsListeners) {
   Translator translator(smallCatalogs(), "en");
   std::vector<std::string> told;
-  LanguageSubscription subscription =
+  events::Subscription subscription =
       translator.onLanguageChange([&](const std::string& language) { told.push_back(language); });
 
   translator.setLanguage("it");
   EXPECT_EQ(translator.translate("greeting", {{"name", "Ana"}}), "Ciao Ana");
   translator.setLanguage("it");
-  subscription.reset();
+  subscription.cancel();
   translator.setLanguage("en");
 
   EXPECT_EQ(translator.translate("greeting", {{"name", "Ana"}}), "Hello Ana");
@@ -155,9 +155,9 @@ TEST(Translator, SetLanguageSwitchesEveryTextAndTellsListeners) {
 TEST(Translator, AListenerRemovedDuringNotificationIsNotCalled) {
   Translator translator(smallCatalogs(), "en");
   int laterCalls = 0;
-  LanguageSubscription later;
-  LanguageSubscription first =
-      translator.onLanguageChange([&](const std::string&) { later.reset(); });
+  events::Subscription later;
+  events::Subscription first =
+      translator.onLanguageChange([&](const std::string&) { later.cancel(); });
   later = translator.onLanguageChange([&](const std::string&) { ++laterCalls; });
 
   translator.setLanguage("it");

@@ -30,7 +30,7 @@ async::Task<Result<std::string>> uploadAvatar(BackendClient& client, std::string
                                          "?v=" + std::to_string(nowMs));
 }
 
-async::Task<std::optional<ErrorObject>> removeAvatar(BackendClient& client, std::string profileId) {
+async::Task<Status> removeAvatar(BackendClient& client, std::string profileId) {
   const auto answer = co_await client.storage().remove(kAvatarBucket, avatarObjectPaths(profileId));
   if (!answer.ok())
     co_return answer.error;

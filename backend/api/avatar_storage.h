@@ -28,6 +28,6 @@ async::Task<Result<std::string>> uploadAvatar(BackendClient& client, std::string
                                               std::string bytes, std::string mimeType,
                                               std::int64_t nowMs);
 // Deletes all three possible objects in one call.
-async::Task<std::optional<ErrorObject>> removeAvatar(BackendClient& client, std::string profileId);
+async::Task<Status> removeAvatar(BackendClient& client, std::string profileId);
 
 }  // namespace kovra::backend

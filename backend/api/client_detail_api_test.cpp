@@ -3,36 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "backend/api/avatar_storage.h"
+#include "backend/api/fake_backend_test.h"
 #include "backend/api/invite_actions.h"
-#include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
 
 namespace kovra::backend {
 namespace {
 
 using testing::FakeTransport;
 
-class ClientDetailApiTest : public ::testing::Test {
- protected:
-  ClientDetailApiTest() {
-    auto transport = std::make_unique<FakeTransport>("http://backend");
-    http_ = transport.get();
-    client_ = std::make_unique<BackendClient>(BackendSettings{"http://backend", "anon"},
-                                              std::move(transport), nullptr, nullptr,
-                                              AuthOptions{false, false});
-  }
-  template <class T>
-  T run(async::Task<T> task) {
-    return async::blockOn(std::move(task));
-  }
-
-  async::VirtualClock clock_;
-  async::ScopedScheduler use_{clock_};
-  ConnectivitySource connectivity_;
-  FakeTransport* http_;
-  std::unique_ptr<BackendClient> client_;
-};
+using ClientDetailApiTest = testing::FakeBackendTest;
 
 TEST_F(ClientDetailApiTest, MealPlansAreReadForTheClientActiveFirstAndBadRowsLeftOut) {
   http_->on("GET", "/rest/v1/meal_plans", FakeTransport::json(200, R"([

@@ -15,11 +15,7 @@
 namespace kovra::backend {
 
 template <class T>
-struct InviteOutcome {
-  std::optional<T> data;
-  std::optional<InviteError> error;
-  bool ok() const { return !error.has_value(); }
-};
+using InviteOutcome = Result<T, InviteError>;
 
 struct InviteLink {
   std::string inviteId;
@@ -55,6 +51,7 @@ async::Task<Result<InvitedClient>> inviteClient(BackendClient& client, std::stri
 async::Task<InviteOutcome<InviteLink>> createProfessionalInvite(BackendClient& client,
                                                                 std::string email,
                                                                 std::string serviceType);
+// The link-invite store's updateInviteEmail (the invite's "Edit email" dialog).
 async::Task<InviteOutcome<InviteLink>> updateProfessionalInviteEmail(BackendClient& client,
                                                                      std::string inviteId,
                                                                      std::string email);

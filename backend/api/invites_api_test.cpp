@@ -2,34 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
+#include "backend/api/fake_backend_test.h"
 
 namespace kovra::backend {
 namespace {
 
 using testing::FakeTransport;
 
-class InvitesApiTest : public ::testing::Test {
- protected:
-  InvitesApiTest() {
-    auto transport = std::make_unique<FakeTransport>("http://backend");
-    http_ = transport.get();
-    client_ = std::make_unique<BackendClient>(BackendSettings{"http://backend", "anon"},
-                                              std::move(transport), nullptr, nullptr,
-                                              AuthOptions{false, false});
-  }
-  template <class T>
-  T run(async::Task<T> task) {
-    return async::blockOn(std::move(task));
-  }
-
-  async::VirtualClock clock_;
-  async::ScopedScheduler use_{clock_};
-  FakeTransport* http_;
-  std::unique_ptr<BackendClient> client_;
-};
+using InvitesApiTest = testing::FakeBackendTest;
 
 TEST_F(InvitesApiTest, ALinkAnswerMayBeARowOrAnObjectButNeedsEveryField) {
   const std::string row =

@@ -23,16 +23,14 @@ async::Task<Result<bool>> fetchRoleConfirmed(BackendClient& client, std::string 
   co_return Result<bool>::success(row.is_object() && row.value("role_confirmed", false) == true);
 }
 
-async::Task<std::optional<ErrorObject>> confirmTrainerRole(BackendClient& client,
-                                                           std::string userId) {
+async::Task<Status> confirmTrainerRole(BackendClient& client, std::string userId) {
   const nlohmann::json patch = {{"role", "trainer"}, {"role_confirmed", true}};
   auto answer =
       co_await client.rest().execute(RestQuery("profiles").update(patch).eq("id", userId));
   co_return answer.error;
 }
 
-async::Task<std::optional<ErrorObject>> updateProfile(BackendClient& client, std::string userId,
-                                                      nlohmann::json patch) {
+async::Task<Status> updateProfile(BackendClient& client, std::string userId, nlohmann::json patch) {
   if (patch.is_object())
     patch.erase("notification_prefs");
   if (!patch.is_object() || patch.empty())
@@ -52,12 +50,12 @@ async::Task<Result<nlohmann::json>> mergeNotificationPrefs(BackendClient& client
   co_return Result<nlohmann::json>::success(firstRowOf(*answer.data));
 }
 
-async::Task<std::optional<ErrorObject>> touchLastSeen(BackendClient& client) {
+async::Task<Status> touchLastSeen(BackendClient& client) {
   auto answer = co_await client.rest().rpc("touch_last_seen", nlohmann::json::object());
   co_return answer.error;
 }
 
-async::Task<std::optional<ErrorObject>> deleteAccount(BackendClient& client) {
+async::Task<Status> deleteAccount(BackendClient& client) {
   auto answer = co_await client.rest().rpc("delete_account", nlohmann::json::object());
   co_return answer.error;
 }

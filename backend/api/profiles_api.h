@@ -17,19 +17,19 @@ async::Task<Result<nlohmann::json>> fetchProfile(BackendClient& client, std::str
 // Whether the user has confirmed a role; exactly one row.
 async::Task<Result<bool>> fetchRoleConfirmed(BackendClient& client, std::string userId);
 // Makes the user a trainer with a confirmed role.
-async::Task<std::optional<ErrorObject>> confirmTrainerRole(BackendClient& client,
-                                                           std::string userId);
+async::Task<Status> confirmTrainerRole(BackendClient& client, std::string userId);
 // Writes the given profile columns (never notification_prefs, which merges).
-async::Task<std::optional<ErrorObject>> updateProfile(BackendClient& client, std::string userId,
-                                                      nlohmann::json patch);
+async::Task<Status> updateProfile(BackendClient& client, std::string userId, nlohmann::json patch);
 // Merges the changed preference keys; the answer is the complete merged object.
 async::Task<Result<nlohmann::json>> mergeNotificationPrefs(BackendClient& client,
                                                            nlohmann::json changed);
-async::Task<std::optional<ErrorObject>> touchLastSeen(BackendClient& client);
-async::Task<std::optional<ErrorObject>> deleteAccount(BackendClient& client);
+async::Task<Status> touchLastSeen(BackendClient& client);
+// Deletes the signed-in account; the settings screen's danger zone calls it.
+async::Task<Status> deleteAccount(BackendClient& client);
 // True when the profile owns an active gym.
 async::Task<Result<bool>> ownsActiveGym(BackendClient& client, std::string profileId);
-// True for the refusal that means the account still owns a gym.
+// True for the refusal that means the account still owns a gym: the settings screen
+// tells the trainer to transfer or close the gym first.
 bool isGymOwnerRefusal(const ErrorObject& error);
 
 }  // namespace kovra::backend

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
+#include "backend/api/fake_backend_test.h"
 
 namespace kovra::backend {
 namespace {
@@ -26,15 +24,8 @@ ExerciseSet set(std::string id, std::string reps, SetType type,
   return s;
 }
 
-class StructureSaveTest : public ::testing::Test {
+class StructureSaveTest : public testing::FakeBackendTest {
  protected:
-  StructureSaveTest() {
-    auto transport = std::make_unique<FakeTransport>("http://backend");
-    http_ = transport.get();
-    client_ = std::make_unique<BackendClient>(BackendSettings{"http://backend", "anon"},
-                                              std::move(transport), nullptr, nullptr,
-                                              AuthOptions{false, false});
-  }
   std::vector<RoutineActivation> save(StructurePatch patch, std::vector<StructureDay> days) {
     return async::blockOn(
         saveRoutineStructure(*client_, connectivity_, "r1", std::move(patch), std::move(days)));
@@ -47,12 +38,6 @@ class StructureSaveTest : public ::testing::Test {
     }
     return "no failure";
   }
-
-  async::VirtualClock clock_;
-  async::ScopedScheduler use_{clock_};
-  ConnectivitySource connectivity_;
-  FakeTransport* http_;
-  std::unique_ptr<BackendClient> client_;
 };
 
 TEST(StructureSaveArguments, DaysExercisesAndSetsGoInBuilderOrderWithTheirSummaries) {

@@ -9,16 +9,14 @@ std::vector<nlohmann::json> asJsonList(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-async::Task<std::optional<ErrorObject>> upsertRows(BackendClient& client, std::string table,
-                                                   nlohmann::json rows,
-                                                   std::string conflictTarget) {
+async::Task<Status> upsertRows(BackendClient& client, std::string table, nlohmann::json rows,
+                               std::string conflictTarget) {
   auto answer = co_await client.rest().execute(
       RestQuery(table).upsert(std::move(rows), std::move(conflictTarget)));
   co_return answer.error;
 }
 
-async::Task<std::optional<ErrorObject>> deleteRowById(BackendClient& client, std::string table,
-                                                      std::string id) {
+async::Task<Status> deleteRowById(BackendClient& client, std::string table, std::string id) {
   auto answer = co_await client.rest().execute(RestQuery(table).remove().eq("id", id));
   co_return answer.error;
 }

@@ -13,11 +13,9 @@
 namespace kovra::backend {
 
 // Upserts a batch (a JSON array) resolving conflicts on `conflictTarget`.
-async::Task<std::optional<ErrorObject>> upsertRows(BackendClient& client, std::string table,
-                                                   nlohmann::json rows,
-                                                   std::string conflictTarget = "id");
-async::Task<std::optional<ErrorObject>> deleteRowById(BackendClient& client, std::string table,
-                                                      std::string id);
+async::Task<Status> upsertRows(BackendClient& client, std::string table, nlohmann::json rows,
+                               std::string conflictTarget = "id");
+async::Task<Status> deleteRowById(BackendClient& client, std::string table, std::string id);
 
 async::Task<Result<nlohmann::json>> fetchProfilesByIds(BackendClient& client,
                                                        std::vector<std::string> ids);
@@ -44,7 +42,8 @@ async::Task<Result<nlohmann::json>> fetchSetLogIdPage(BackendClient& client,
                                                       std::optional<std::string> afterId,
                                                       std::int64_t limit = 1000);
 
-// The trainer's notifications created at or after `since` (ISO 8601), newest first, at most 200.
+// The trainer's notifications created at or after `since` (ISO 8601), newest first, at most 200:
+// what the notification listener's backfill reads after each (re)connection.
 async::Task<Result<nlohmann::json>> fetchNotificationsSince(BackendClient& client,
                                                             std::string profileId,
                                                             std::string since);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/auth/pkce.h"
+#include "backend/http/authorized_requests.h"
 #include "backend/http/json_body.h"
 #include "backend/http/url_encoding.h"
 #include "src/lib/async/detached.h"
@@ -99,24 +100,18 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
     HttpRequest request;
     request.method = std::move(method);
     request.url = self->settings.url + "/auth/v1" + pathAndQuery;
-    request.headers = {{"apikey", self->settings.anonKey},
-                       {"Authorization", "Bearer " + bearer.value_or(self->settings.anonKey)},
-                       {"Accept", "application/json"},
+    request.headers = {{"Accept", "application/json"},
                        {"Content-Type", "application/json;charset=UTF-8"}};
+    authorize(request, self->settings, bearer.value_or(self->settings.anonKey));
     if (body)
       request.body = body->dump();
 
-    HttpResponse response;
-    std::optional<std::string> transportFailure;
-    try {
-      response = co_await self->http.send(std::move(request));
-    } catch (const TransportError& e) {
-      transportFailure = e.what();
-    }
-    if (transportFailure) {
+    const Delivery sent = co_await deliver(self->http, std::move(request));
+    if (sent.transportFailure) {
       co_return Result<nlohmann::json>::failure(
-          authError(*transportFailure, std::nullopt, "AuthRetryableFetchError"));
+          authError(*sent.transportFailure, std::nullopt, "AuthRetryableFetchError"));
     }
+    const HttpResponse& response = sent.response;
 
     const auto json = parseJsonBody(response.body);
     if (response.status >= 400) {
@@ -320,8 +315,7 @@ Task<Result<Session>> AuthClient::signInWithPassword(std::string email, std::str
   co_return Result<Session>::success(std::move(*session));
 }
 
-Task<std::optional<ErrorObject>> AuthClient::signUp(std::string email, std::string password,
-                                                    nlohmann::json metadata) {
+Task<Status> AuthClient::signUp(std::string email, std::string password, nlohmann::json metadata) {
   auto self = impl_;
   nlohmann::json body;
   body["email"] = email;
@@ -372,8 +366,7 @@ Task<Result<Session>> AuthClient::exchangeCodeForSession(std::string code) {
   co_return Result<Session>::success(std::move(*session));
 }
 
-Task<std::optional<ErrorObject>> AuthClient::setSession(std::string accessToken,
-                                                        std::string refreshToken) {
+Task<Status> AuthClient::setSession(std::string accessToken, std::string refreshToken) {
   auto self = impl_;
   co_await Impl::getSession(self);
   const auto expiry = jwtExpiry(accessToken);
@@ -428,7 +421,7 @@ Task<void> AuthClient::resetPasswordForEmail(std::string email) {
   (void)answer;
 }
 
-Task<std::optional<ErrorObject>> AuthClient::updateUser(nlohmann::json attributes) {
+Task<Status> AuthClient::updateUser(nlohmann::json attributes) {
   auto self = impl_;
   const auto token = co_await Impl::freshAccessToken(self);
   if (!token)
@@ -444,7 +437,7 @@ Task<std::optional<ErrorObject>> AuthClient::updateUser(nlohmann::json attribute
   co_return std::nullopt;
 }
 
-Task<std::optional<ErrorObject>> AuthClient::signOut(SignOutScope scope) {
+Task<Status> AuthClient::signOut(SignOutScope scope) {
   auto self = impl_;
   co_await Impl::getSession(self);
   if (self->session) {

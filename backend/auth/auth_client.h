@@ -55,21 +55,19 @@ class AuthClient {
   async::Task<Result<Session>> signInWithPassword(std::string email, std::string password);
   // Creates an account; `metadata` becomes the user metadata. When the answer
   // carries a session (addresses confirmed at once), it is kept and signs in.
-  async::Task<std::optional<ErrorObject>> signUp(std::string email, std::string password,
-                                                 nlohmann::json metadata);
+  async::Task<Status> signUp(std::string email, std::string password, nlohmann::json metadata);
   // The provider's authorisation address for a PKCE sign-in returning to
   // `redirectTo`. Nothing is opened; the verifier stays in this client.
   async::Task<Result<std::string>> signInWithOAuth(std::string provider, std::string redirectTo);
   async::Task<Result<Session>> exchangeCodeForSession(std::string code);
   // Installs tokens obtained elsewhere (the sign-in client's).
-  async::Task<std::optional<ErrorObject>> setSession(std::string accessToken,
-                                                     std::string refreshToken);
+  async::Task<Status> setSession(std::string accessToken, std::string refreshToken);
   // The user as the server verifies the current access token.
   async::Task<Result<AuthUser>> getUser();
   // Errors are ignored by design: nothing tells the caller whether the address exists.
   async::Task<void> resetPasswordForEmail(std::string email);
-  async::Task<std::optional<ErrorObject>> updateUser(nlohmann::json attributes);
-  async::Task<std::optional<ErrorObject>> signOut(SignOutScope scope = SignOutScope::Global);
+  async::Task<Status> updateUser(nlohmann::json attributes);
+  async::Task<Status> signOut(SignOutScope scope = SignOutScope::Global);
   // Ends the session on this device without asking the server, for a sign-out
   // the server could not be told of: the tokens are forgotten here at once.
   async::Task<void> discardSession();

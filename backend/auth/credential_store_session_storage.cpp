@@ -25,10 +25,6 @@ const SecretSchema* sessionSchema() {
 
 constexpr const char* kEntry = "backend-session";
 
-struct SecretText {
-  void operator()(gchar* text) const { secret_password_free(text); }
-};
-
 class CredentialStoreSessionStorage final : public SessionStorage {
  public:
   async::Task<std::optional<std::string>> load() override {
@@ -39,8 +35,7 @@ class CredentialStoreSessionStorage final : public SessionStorage {
     };
     auto result = co_await async::GAsyncAwaiter(start);
     glib::ErrorOut error;
-    std::unique_ptr<gchar, SecretText> value(
-        secret_password_lookup_finish(result.get(), error.out()));
+    const glib::SecretTextPtr value(secret_password_lookup_finish(result.get(), error.out()));
     if (error) {
       useFallback(error.message());
       co_return co_await fallback_->load();

@@ -5,40 +5,17 @@
 // differently offline reads isOnline or subscribes. Until the page has reported, the machine
 // counts as online. Main loop only.
 
-#include <cstdint>
 #include <functional>
-#include <memory>
+
+#include "src/lib/events/listeners.h"
 
 namespace kovra::backend {
-
-// Keeps a listener registered while alive. May outlive its source.
-class ConnectivitySubscription {
- public:
-  ConnectivitySubscription() = default;
-  ~ConnectivitySubscription() { reset(); }
-  ConnectivitySubscription(ConnectivitySubscription&& other) noexcept;
-  ConnectivitySubscription& operator=(ConnectivitySubscription&& other) noexcept;
-  ConnectivitySubscription(const ConnectivitySubscription&) = delete;
-  ConnectivitySubscription& operator=(const ConnectivitySubscription&) = delete;
-
-  // Unregisters the listener now.
-  void reset();
-
- private:
-  friend class ConnectivitySource;
-  struct Registry;
-  ConnectivitySubscription(std::weak_ptr<Registry> registry, std::uint64_t id)
-      : registry_(std::move(registry)), id_(id) {}
-
-  std::weak_ptr<Registry> registry_;
-  std::uint64_t id_ = 0;
-};
 
 class ConnectivitySource {
  public:
   using Listener = std::function<void(bool online)>;
 
-  ConnectivitySource();
+  ConnectivitySource() = default;
   ConnectivitySource(const ConnectivitySource&) = delete;
   ConnectivitySource& operator=(const ConnectivitySource&) = delete;
 
@@ -50,11 +27,11 @@ class ConnectivitySource {
 
   // `listener` is called with the new state after every change until the subscription ends.
   // Listeners may subscribe, unsubscribe or end the source while being told.
-  [[nodiscard]] ConnectivitySubscription subscribe(Listener listener);
+  [[nodiscard]] events::Subscription subscribe(Listener listener);
 
  private:
   bool online_ = true;
-  std::shared_ptr<ConnectivitySubscription::Registry> listeners_;
+  events::Listeners<bool> listeners_;
 };
 
 }  // namespace kovra::backend

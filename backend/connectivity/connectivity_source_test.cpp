@@ -25,14 +25,14 @@ TEST(ConnectivitySource, CountsAsOnlineUntilThePageReports) {
 TEST(ConnectivitySource, TellsListenersOfChangesOnlyWhileSubscribed) {
   ConnectivitySource source;
   std::vector<bool> told;
-  ConnectivitySubscription subscription =
+  events::Subscription subscription =
       source.subscribe([&](bool online) { told.push_back(online); });
 
   source.setOnline(true);  // the page's first report repeats the assumed state
   source.setOnline(false);
   source.setOnline(false);
   source.setOnline(true);
-  subscription.reset();
+  subscription.cancel();
   source.setOnline(false);
   EXPECT_THAT(told, ElementsAre(false, true));
 }
@@ -42,7 +42,7 @@ TEST(ConnectivitySource, EndsASubscriptionWhenItGoesOutOfScopeOrIsMovedOver) {
   int first = 0;
   int second = 0;
   {
-    ConnectivitySubscription kept = source.subscribe([&](bool) { ++first; });
+    events::Subscription kept = source.subscribe([&](bool) { ++first; });
     source.setOnline(false);
     kept = source.subscribe([&](bool) { ++second; });  // the first listener ends here
     source.setOnline(true);
@@ -55,11 +55,11 @@ TEST(ConnectivitySource, EndsASubscriptionWhenItGoesOutOfScopeOrIsMovedOver) {
 TEST(ConnectivitySource, AListenerMayEndAnotherOrItselfWhileBeingTold) {
   ConnectivitySource source;
   std::vector<int> told;
-  ConnectivitySubscription second;
-  ConnectivitySubscription first = source.subscribe([&](bool) {
+  events::Subscription second;
+  events::Subscription first = source.subscribe([&](bool) {
     told.push_back(1);
-    second.reset();
-    first.reset();
+    second.cancel();
+    first.cancel();
   });
   second = source.subscribe([&](bool) { told.push_back(2); });
   source.setOnline(false);
@@ -70,12 +70,11 @@ TEST(ConnectivitySource, AListenerMayEndAnotherOrItselfWhileBeingTold) {
 TEST(ConnectivitySource, ANewerReportFromAListenerIsTheLastStateEveryoneHears) {
   ConnectivitySource source;
   std::vector<bool> heardByLast;
-  ConnectivitySubscription flipBack = source.subscribe([&](bool online) {
+  events::Subscription flipBack = source.subscribe([&](bool online) {
     if (!online)
       source.setOnline(true);
   });
-  ConnectivitySubscription last =
-      source.subscribe([&](bool online) { heardByLast.push_back(online); });
+  events::Subscription last = source.subscribe([&](bool online) { heardByLast.push_back(online); });
   source.setOnline(false);
   EXPECT_TRUE(source.isOnline());
   EXPECT_THAT(heardByLast, ElementsAre(true));
@@ -84,16 +83,16 @@ TEST(ConnectivitySource, ANewerReportFromAListenerIsTheLastStateEveryoneHears) {
 TEST(ConnectivitySource, SubscriptionsMayOutliveTheSourceAndAListenerMayEndIt) {
   auto source = std::make_unique<ConnectivitySource>();
   int told = 0;
-  ConnectivitySubscription ender = source->subscribe([&](bool) {
+  events::Subscription ender = source->subscribe([&](bool) {
     ++told;
     source.reset();
   });
-  ConnectivitySubscription other = source->subscribe([&](bool) { ++told; });
+  events::Subscription other = source->subscribe([&](bool) { ++told; });
   source->setOnline(false);
   EXPECT_EQ(source, nullptr);
   EXPECT_EQ(told, 2);
-  ender.reset();  // nothing left to unregister from
-  other = ConnectivitySubscription();
+  ender.cancel();  // nothing left to unregister from
+  other = events::Subscription();
 }
 
 }  // namespace

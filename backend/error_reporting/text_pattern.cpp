@@ -43,10 +43,7 @@ gboolean rewriteMatch(const GMatchInfo* match, GString* result, gpointer data) {
 }  // namespace
 
 struct TextPattern::Compiled {
-  struct Unref {
-    void operator()(GRegex* regex) const { g_regex_unref(regex); }
-  };
-  std::unique_ptr<GRegex, Unref> regex;
+  glib::GRegexPtr regex;
 };
 
 TextPattern::TextPattern(std::string_view pattern, bool ignoreCase)

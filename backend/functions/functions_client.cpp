@@ -7,33 +7,23 @@
 namespace kovra::backend {
 
 FunctionsClient::FunctionsClient(HttpTransport& http, BackendSettings settings, BearerSource bearer)
-    : http_(http), settings_(std::move(settings)), bearer_(std::move(bearer)) {}
+    : requests_(http, std::move(settings), std::move(bearer)) {}
 
 async::Task<FunctionResult> FunctionsClient::invoke(std::string name, nlohmann::json body) {
   HttpRequest request;
   request.method = "POST";
-  request.url = settings_.url + "/functions/v1/" + percentEncode(name);
-  const std::string bearer = co_await bearer_();
-  request.headers = {{"apikey", settings_.anonKey},
-                     {"Authorization", "Bearer " + bearer},
-                     {"Content-Type", "application/json"}};
+  request.url = requests_.settings().url + "/functions/v1/" + percentEncode(name);
+  request.headers = {{"Content-Type", "application/json"}};
   request.body = body.dump();
 
-  HttpResponse response;
-  std::optional<std::string> transportFailure;
-  try {
-    response = co_await http_.send(std::move(request));
-  } catch (const TransportError& e) {
-    transportFailure = e.what();
+  const Delivery sent = co_await requests_.send(std::move(request));
+  if (sent.transportFailure) {
+    co_return FunctionResult::failure(FunctionError{
+        errorWithMessage("Failed to send a request to the Edge Function: " + *sent.transportFailure,
+                         "FunctionsFetchError"),
+        std::nullopt, std::nullopt, std::nullopt});
   }
-  if (transportFailure) {
-    co_return FunctionResult{
-        std::nullopt,
-        FunctionError{
-            errorWithMessage("Failed to send a request to the Edge Function: " + *transportFailure,
-                             "FunctionsFetchError"),
-            std::nullopt, std::nullopt, std::nullopt}};
-  }
+  const HttpResponse& response = sent.response;
   auto json = parseJsonBody(response.body);
   if (response.status < 200 || response.status >= 300) {
     auto error =

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "backend/backend_result.h"
 #include "backend/errors/thrown_value.h"
-#include "backend/http/http_transport.h"
-#include "backend/rest/rest_client.h"
+#include "backend/http/authorized_requests.h"
 #include "backend/settings/backend_settings.h"
 
 namespace kovra::backend {
@@ -22,10 +22,7 @@ struct FunctionError {
   std::optional<std::string> retryAfter;
 };
 
-struct FunctionResult {
-  std::optional<nlohmann::json> data;
-  std::optional<FunctionError> error;
-};
+using FunctionResult = Result<nlohmann::json, FunctionError>;
 
 class FunctionsClient {
  public:
@@ -34,9 +31,7 @@ class FunctionsClient {
   async::Task<FunctionResult> invoke(std::string name, nlohmann::json body);
 
  private:
-  HttpTransport& http_;
-  BackendSettings settings_;
-  BearerSource bearer_;
+  AuthorizedRequests requests_;
 };
 
 }  // namespace kovra::backend

@@ -34,25 +34,17 @@ ErrorObject restErrorFrom(int status, const std::string& body) {
 }
 
 RestClient::RestClient(HttpTransport& http, BackendSettings settings, BearerSource bearer)
-    : http_(http), settings_(std::move(settings)), bearer_(std::move(bearer)) {}
+    : requests_(http, std::move(settings), std::move(bearer)) {}
 
 async::Task<Result<nlohmann::json>> RestClient::send(HttpRequest request) {
-  const std::string bearer = co_await bearer_();
-  request.headers.emplace_back("apikey", settings_.anonKey);
-  request.headers.emplace_back("Authorization", "Bearer " + bearer);
   request.headers.emplace_back("Content-Type", "application/json");
-
-  HttpResponse response;
-  std::optional<std::string> transportFailure;
-  try {
-    response = co_await http_.send(std::move(request));
-  } catch (const TransportError& e) {
-    transportFailure = e.what();
-  }
-  if (transportFailure) {
+  const Delivery sent = co_await requests_.send(std::move(request));
+  if (sent.transportFailure) {
     // Network failures carry no code: callers retry them rather than count them.
-    co_return Result<nlohmann::json>::failure(errorWithMessage(*transportFailure, "TypeError"));
+    co_return Result<nlohmann::json>::failure(
+        errorWithMessage(*sent.transportFailure, "TypeError"));
   }
+  const HttpResponse& response = sent.response;
   if (response.status < 200 || response.status >= 300) {
     co_return Result<nlohmann::json>::failure(restErrorFrom(response.status, response.body));
   }
@@ -69,7 +61,7 @@ async::Task<Result<nlohmann::json>> RestClient::send(HttpRequest request) {
 
 async::Task<Result<nlohmann::json>> RestClient::execute(RestQuery query) {
   HttpRequest request;
-  request.url = settings_.url + "/rest/v1" + query.pathAndQuery();
+  request.url = requests_.settings().url + "/rest/v1" + query.pathAndQuery();
   switch (query.method()) {
     case RestQuery::Method::Select:
       request.method = "GET";
@@ -110,7 +102,7 @@ async::Task<Result<nlohmann::json>> RestClient::execute(RestQuery query) {
 async::Task<Result<nlohmann::json>> RestClient::rpc(std::string function, nlohmann::json args) {
   HttpRequest request;
   request.method = "POST";
-  request.url = settings_.url + "/rest/v1/rpc/" + percentEncode(function);
+  request.url = requests_.settings().url + "/rest/v1/rpc/" + percentEncode(function);
   request.body = (args.is_null() ? nlohmann::json::object() : args).dump();
   request.headers.emplace_back("Accept", "application/json");
   co_return co_await send(std::move(request));

@@ -4,20 +4,16 @@
 // anonymously), returning the answer's JSON or its error object with the
 // SQLSTATE or REST code, message, details, hint and HTTP status.
 
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "backend/backend_result.h"
-#include "backend/http/http_transport.h"
+#include "backend/http/authorized_requests.h"
 #include "backend/rest/rest_query.h"
 #include "backend/settings/backend_settings.h"
 #include "src/lib/async/task.h"
 
 namespace kovra::backend {
-
-// Supplies the bearer of the next request (a fresh access token or the anon key).
-using BearerSource = std::function<async::Task<std::string>()>;
 
 class RestClient {
  public:
@@ -32,9 +28,7 @@ class RestClient {
  private:
   async::Task<Result<nlohmann::json>> send(HttpRequest request);
 
-  HttpTransport& http_;
-  BackendSettings settings_;
-  BearerSource bearer_;
+  AuthorizedRequests requests_;
 };
 
 // An answer's error body as an error object (PostgREST shape, or the text).

@@ -1,6 +1,7 @@
 #include "backend/storage/storage_client.h"
 
 #include "backend/http/json_body.h"
+#include "backend/rest/rest_client.h"
 #include "backend/http/url_encoding.h"
 
 namespace kovra::backend {
@@ -22,22 +23,17 @@ std::string encodeObjectPath(const std::string& path) {
 }
 
 StorageClient::StorageClient(HttpTransport& http, BackendSettings settings, BearerSource bearer)
-    : http_(http), settings_(std::move(settings)), bearer_(std::move(bearer)) {}
+    : requests_(http, std::move(settings), std::move(bearer)) {}
 
 namespace {
 
-async::Task<Result<nlohmann::json>> sendStorage(HttpTransport& http, HttpRequest request) {
-  HttpResponse response;
-  std::optional<std::string> transportFailure;
-  try {
-    response = co_await http.send(std::move(request));
-  } catch (const TransportError& e) {
-    transportFailure = e.what();
-  }
-  if (transportFailure) {
+async::Task<Result<nlohmann::json>> sendStorage(AuthorizedRequests& requests, HttpRequest request) {
+  const Delivery sent = co_await requests.send(std::move(request));
+  if (sent.transportFailure) {
     co_return Result<nlohmann::json>::failure(
-        errorWithMessage(*transportFailure, "StorageUnknownError"));
+        errorWithMessage(*sent.transportFailure, "StorageUnknownError"));
   }
+  const HttpResponse& response = sent.response;
   if (response.status < 200 || response.status >= 300) {
     auto error = restErrorFrom(response.status, response.body);
     error.name = "StorageApiError";
@@ -53,35 +49,29 @@ async::Task<Result<nlohmann::json>> StorageClient::upload(std::string bucket, st
                                                           std::string contentType, bool upsert) {
   HttpRequest request;
   request.method = "POST";
-  request.url =
-      settings_.url + "/storage/v1/object/" + percentEncode(bucket) + "/" + encodeObjectPath(path);
-  const std::string bearer = co_await bearer_();
-  request.headers = {{"apikey", settings_.anonKey},
-                     {"Authorization", "Bearer " + bearer},
-                     {"Content-Type", contentType},
+  request.url = requests_.settings().url + "/storage/v1/object/" + percentEncode(bucket) + "/" +
+                encodeObjectPath(path);
+  request.headers = {{"Content-Type", contentType},
                      {"x-upsert", upsert ? "true" : "false"},
                      {"cache-control", "max-age=3600"}};
   request.body = std::move(bytes);
-  co_return co_await sendStorage(http_, std::move(request));
+  co_return co_await sendStorage(requests_, std::move(request));
 }
 
 async::Task<Result<nlohmann::json>> StorageClient::remove(std::string bucket,
                                                           std::vector<std::string> paths) {
   HttpRequest request;
   request.method = "DELETE";
-  request.url = settings_.url + "/storage/v1/object/" + percentEncode(bucket);
-  const std::string bearer = co_await bearer_();
-  request.headers.emplace_back("apikey", settings_.anonKey);
-  request.headers.emplace_back("Authorization", "Bearer " + bearer);
+  request.url = requests_.settings().url + "/storage/v1/object/" + percentEncode(bucket);
   request.headers.emplace_back("Content-Type", "application/json");
   nlohmann::json body;
   body["prefixes"] = paths;
   request.body = body.dump();
-  co_return co_await sendStorage(http_, std::move(request));
+  co_return co_await sendStorage(requests_, std::move(request));
 }
 
 std::string StorageClient::publicUrl(const std::string& bucket, const std::string& path) const {
-  return settings_.url + "/storage/v1/object/public/" + percentEncode(bucket) + "/" +
+  return requests_.settings().url + "/storage/v1/object/public/" + percentEncode(bucket) + "/" +
          encodeObjectPath(path);
 }
 

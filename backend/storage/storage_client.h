@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "backend/backend_result.h"
-#include "backend/http/http_transport.h"
-#include "backend/rest/rest_client.h"
+#include "backend/http/authorized_requests.h"
 #include "backend/settings/backend_settings.h"
 
 namespace kovra::backend {
@@ -27,9 +26,7 @@ class StorageClient {
   std::string publicUrl(const std::string& bucket, const std::string& path) const;
 
  private:
-  HttpTransport& http_;
-  BackendSettings settings_;
-  BearerSource bearer_;
+  AuthorizedRequests requests_;
 };
 
 // Each segment of an object path percent-encoded, slashes kept.

@@ -1,11 +1,8 @@
 #include "local-backend/auth/auth_service.h"
 
-#include <algorithm>
-#include <cctype>
-#include <map>
 #include <variant>
 
-#include "kovra_local_backend_files.h"
+#include "local-backend/auth/auth_fields.h"
 #include "local-backend/auth/jwt.h"
 #include "local-backend/auth/password_hash.h"
 #include "local-backend/common/random_token.h"
@@ -19,83 +16,8 @@ constexpr std::size_t kMinimumPasswordLength = 6;
 // A refresh token used twice within this window (two windows refreshing at
 // once) still yields a session instead of signing the user out.
 constexpr int kRefreshReuseSeconds = 10;
-// How long a consent page stays valid, and how long its code may wait for the
-// exchange.
-constexpr int kFlowLifetimeSeconds = 600;
+// How long a consent page's code may wait for the exchange.
 constexpr int kAuthCodeLifetimeSeconds = 300;
-
-std::string lowerTrimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos)
-    return "";
-  const auto last = text.find_last_not_of(" \t\r\n");
-  std::string result(text.substr(first, last - first + 1));
-  for (auto& c : result)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
-bool looksLikeEmail(std::string_view email) {
-  const auto at = email.find('@');
-  if (at == std::string_view::npos || at == 0 || email.find('@', at + 1) != email.npos)
-    return false;
-  const auto domain = email.substr(at + 1);
-  const auto dot = domain.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == domain.size())
-    return false;
-  return std::none_of(email.begin(), email.end(),
-                      [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-}
-
-std::variant<nlohmann::json, HttpResponse> objectBody(const HttpRequest& request) {
-  if (request.body.empty())
-    return nlohmann::json::object();
-  auto body = nlohmann::json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    return authError(400, "bad_json", "Could not parse request body as JSON");
-  }
-  return body;
-}
-
-std::string textField(const nlohmann::json& body, const char* name) {
-  const auto found = body.find(name);
-  return (found != body.end() && found->is_string()) ? found->get<std::string>() : "";
-}
-
-HttpResponse htmlPage(int status, std::string body) {
-  HttpResponse response;
-  response.status = status;
-  response.contentType = "text/html; charset=utf-8";
-  response.body = std::move(body);
-  return response.withHeader("Cache-Control", "no-store");
-}
-
-HttpResponse messagePage(int status, std::string_view title, std::string_view text) {
-  return htmlPage(status, "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-                              escapeHtml(title) + "</title></head><body><h1>" + escapeHtml(title) +
-                              "</h1><p>" + escapeHtml(text) + "</p></body></html>");
-}
-
-HttpResponse redirect(int status, std::string location) {
-  return HttpResponse::empty(status).withHeader("Location", std::move(location));
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  std::size_t position = 0;
-  while ((position = text.find(from, position)) != std::string::npos) {
-    text.replace(position, from.size(), to);
-    position += to.size();
-  }
-  return text;
-}
-
-bool isChallengeText(std::string_view text) {
-  return text.size() >= 43 && text.size() <= 128 &&
-         std::all_of(text.begin(), text.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
-                  c == '~';
-         });
-}
 
 const std::string& dummyPasswordHash() {
   // Checked when no account matches, so that a wrong address costs as much
@@ -106,41 +28,12 @@ const std::string& dummyPasswordHash() {
 
 }  // namespace
 
-HttpResponse authError(int status, std::string errorCode, std::string message) {
-  HttpResponse response = HttpResponse::json(
-      status, {{"code", status}, {"error_code", errorCode}, {"msg", std::move(message)}});
-  return response.withHeader("X-Sb-Error-Code", std::move(errorCode));
-}
-
-std::string escapeHtml(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 AuthService::AuthService(Database& database, const IdentityVerifier& verifier,
                          AuthSettings settings)
-    : database_(database), verifier_(verifier), settings_(std::move(settings)) {}
+    : database_(database),
+      verifier_(verifier),
+      settings_(std::move(settings)),
+      consent_(database_, settings_) {}
 
 HttpResponse AuthService::handle(const HttpRequest& request, std::string_view path) {
   try {
@@ -158,11 +51,11 @@ HttpResponse AuthService::handle(const HttpRequest& request, std::string_view pa
     if (path == "recover" && method == "POST")
       return recover(request);
     if (path == "authorize" && method == "GET")
-      return authorize(request);
+      return consent_.authorize(request);
     if (path == "local-consent" && method == "GET")
-      return consentPage(request);
+      return consent_.page(request);
     if (path == "local-consent" && method == "POST")
-      return consentDecision(request);
+      return consent_.decision(request);
     if (path == "settings" && method == "GET") {
       return HttpResponse::json(200,
                                 {{"external", {{"apple", true}, {"google", true}, {"email", true}}},
@@ -509,133 +402,6 @@ HttpResponse AuthService::recover(const HttpRequest& request) {
   transaction.commit();
   // The same answer whether or not the address has an account.
   return HttpResponse::json(200, nlohmann::json::object());
-}
-
-std::string AuthService::redirectTarget(std::string_view requested) const {
-  for (const auto& allowed : settings_.redirectAllowList) {
-    if (!allowed.empty() && allowed.back() == '*') {
-      if (requested.substr(0, allowed.size() - 1) ==
-          std::string_view(allowed).substr(0, allowed.size() - 1)) {
-        return std::string(requested);
-      }
-    } else if (requested == allowed) {
-      return std::string(requested);
-    }
-  }
-  return settings_.publicUrl;
-}
-
-HttpResponse AuthService::authorize(const HttpRequest& request) {
-  const std::string provider = request.queryValue("provider").value_or("");
-  if (provider != "apple" && provider != "google") {
-    return authError(400, "validation_failed", "Unsupported provider: provider is not enabled");
-  }
-  const std::string challenge = request.queryValue("code_challenge").value_or("");
-  const std::string method = lowerTrimmed(request.queryValue("code_challenge_method").value_or(""));
-  if (challenge.empty()) {
-    return authError(400, "validation_failed",
-                     "The local backend supports the PKCE flow only: send code_challenge and "
-                     "code_challenge_method");
-  }
-  if (method != "s256" && method != "plain") {
-    return authError(400, "validation_failed", "Code challenge method not supported");
-  }
-  if (!isChallengeText(challenge)) {
-    return authError(400, "validation_failed", "Code challenge has an invalid format");
-  }
-  const std::string target = redirectTarget(request.queryValue("redirect_to").value_or(""));
-  RoleTransaction transaction(database_.connection(), DbRole::AuthAdmin, "{}");
-  transaction.exec("DELETE FROM auth.flow_state WHERE created_at < now() - interval '1 day'");
-  const std::string flowId(
-      transaction
-          .exec("INSERT INTO auth.flow_state (provider, code_challenge, code_challenge_method, "
-                "redirect_to) VALUES ($1, $2, $3, $4) RETURNING id",
-                {provider, challenge, method, target})
-          .value(0, 0));
-  transaction.commit();
-  return redirect(302, settings_.publicUrl + "/auth/v1/local-consent?flow=" + flowId);
-}
-
-HttpResponse AuthService::consentPage(const HttpRequest& request) {
-  const std::string flow = request.queryValue("flow").value_or("");
-  RoleTransaction transaction(database_.connection(), DbRole::AuthAdmin, "{}");
-  auto found = transaction.exec(
-      "SELECT provider FROM auth.flow_state WHERE id::text = $1 AND auth_code_hash IS NULL "
-      "AND created_at > now() - make_interval(secs => $2)",
-      {flow, std::to_string(kFlowLifetimeSeconds)});
-  if (found.rowCount() != 1) {
-    return messagePage(404, "This sign-in link is no longer valid",
-                       "Start the sign-in again from Tervala Kovra.");
-  }
-  const std::string provider(found.value(0, 0));
-  std::string page(embedded::findEmbeddedFile("consent_page.html").value_or(""));
-  page = replaceAll(page, "{{provider_label}}", provider == "apple" ? "Apple" : "Google");
-  page = replaceAll(page, "{{flow}}", escapeHtml(flow));
-  page = replaceAll(page, "{{action}}", escapeHtml(settings_.publicUrl + "/auth/v1/local-consent"));
-  page = replaceAll(page, "{{email}}", "");
-  return htmlPage(200, std::move(page));
-}
-
-HttpResponse AuthService::consentDecision(const HttpRequest& request) {
-  std::map<std::string, std::string> form;
-  for (auto& [key, value] : parseQueryString(request.body))
-    form[key] = value;
-  RoleTransaction transaction(database_.connection(), DbRole::AuthAdmin, "{}");
-  auto found = transaction.exec(
-      "SELECT id, provider, redirect_to FROM auth.flow_state WHERE id::text = $1 "
-      "AND auth_code_hash IS NULL AND created_at > now() - make_interval(secs => $2) FOR UPDATE",
-      {form["flow"], std::to_string(kFlowLifetimeSeconds)});
-  if (found.rowCount() != 1) {
-    return messagePage(404, "This sign-in link is no longer valid",
-                       "Start the sign-in again from Tervala Kovra.");
-  }
-  const std::string flowId(found.value(0, 0));
-  const std::string provider(found.value(0, 1));
-  const std::string target(found.value(0, 2));
-  const char separator = target.find('?') == std::string::npos ? '?' : '&';
-
-  if (form["decision"] != "allow") {
-    transaction.exec("DELETE FROM auth.flow_state WHERE id = $1", {flowId});
-    transaction.commit();
-    return redirect(303, target + separator +
-                             "error=access_denied&error_code=access_denied&error_description=" +
-                             percentEncode("The user denied the sign-in"));
-  }
-  const std::string email = lowerTrimmed(form["email"]);
-  if (!looksLikeEmail(email)) {
-    return messagePage(400, "Enter a valid e-mail address",
-                       "Go back and enter the address the provider would report.");
-  }
-  std::string userId;
-  auto existing =
-      transaction.exec("SELECT id FROM auth.users WHERE email = $1 FOR UPDATE", {email});
-  if (existing.rowCount() == 1) {
-    userId = std::string(existing.value(0, 0));
-    transaction.exec(
-        "UPDATE auth.users SET raw_app_meta_data = jsonb_set(raw_app_meta_data, '{providers}', "
-        "(SELECT coalesce(jsonb_agg(DISTINCT p), '[]') FROM jsonb_array_elements_text("
-        "coalesce(raw_app_meta_data -> 'providers', '[]') || to_jsonb($2::text)) p)) WHERE id = $1",
-        {userId, provider});
-  } else {
-    nlohmann::json metadata = {{"email", email}, {"email_verified", true}, {"iss", provider}};
-    const std::string fullName = form["full_name"];
-    if (!lowerTrimmed(fullName).empty())
-      metadata["full_name"] = fullName;
-    const nlohmann::json appMetadata = {{"provider", provider}, {"providers", {provider}}};
-    userId = std::string(
-        transaction
-            .exec("INSERT INTO auth.users (email, email_confirmed_at, raw_app_meta_data, "
-                  "raw_user_meta_data) VALUES ($1, now(), $2::jsonb, $3::jsonb) RETURNING id",
-                  {email, appMetadata.dump(), metadata.dump()})
-            .value(0, 0));
-  }
-  const std::string code = randomBase64Url(32);
-  transaction.exec(
-      "UPDATE auth.flow_state SET auth_code_hash = $2, user_id = $3, auth_code_issued_at = now() "
-      "WHERE id = $1",
-      {flowId, sha256Hex(code), userId});
-  transaction.commit();
-  return redirect(303, target + separator + "code=" + percentEncode(code));
 }
 
 }  // namespace kovra::localbackend

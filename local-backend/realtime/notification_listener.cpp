@@ -13,20 +13,13 @@ NotificationListener::NotificationListener(std::map<std::string, std::string> se
   connect();
 }
 
-NotificationListener::~NotificationListener() {
-  if (watchSource_)
-    g_source_remove(watchSource_);
-  if (retrySource_)
-    g_source_remove(retrySource_);
-}
-
 void NotificationListener::connect() {
   try {
     connection_.emplace(PgConnection::open(settings_));
     connection_->exec("LISTEN kovra_realtime");
-    watchSource_ =
-        g_unix_fd_add(connection_->socket(), G_IO_IN,
-                      reinterpret_cast<GUnixFDSourceFunc>(&NotificationListener::onReadable), this);
+    watchSource_ = glib::SourceId(g_unix_fd_add(
+        connection_->socket(), G_IO_IN,
+        reinterpret_cast<GUnixFDSourceFunc>(&NotificationListener::onReadable), this));
   } catch (const DbError& error) {
     log::warn(std::string("[local-backend] realtime listener could not connect: ") + error.what());
     connection_.reset();
@@ -36,14 +29,14 @@ void NotificationListener::connect() {
 
 void NotificationListener::scheduleRetry() {
   if (!retrySource_) {
-    retrySource_ = g_timeout_add_seconds(
-        1, reinterpret_cast<GSourceFunc>(&NotificationListener::onRetry), this);
+    retrySource_ = glib::SourceId(g_timeout_add_seconds(
+        1, reinterpret_cast<GSourceFunc>(&NotificationListener::onRetry), this));
   }
 }
 
 int NotificationListener::onRetry(void* listener) {
   auto* self = static_cast<NotificationListener*>(listener);
-  self->retrySource_ = 0;
+  self->retrySource_.forget();
   self->connect();
   return G_SOURCE_REMOVE;
 }
@@ -52,7 +45,7 @@ int NotificationListener::onReadable(int, unsigned, void* listener) {
   auto* self = static_cast<NotificationListener*>(listener);
   if (!self->connection_->consumeInput()) {
     log::warn("[local-backend] realtime listener lost PostgreSQL; reconnecting");
-    self->watchSource_ = 0;
+    self->watchSource_.forget();
     self->connection_.reset();
     self->scheduleRetry();
     return G_SOURCE_REMOVE;

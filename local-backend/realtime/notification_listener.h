@@ -10,6 +10,7 @@
 #include <string>
 
 #include "local-backend/db/pg_connection.h"
+#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::localbackend {
 
@@ -18,7 +19,6 @@ class NotificationListener {
   using Handler = std::function<void(const std::string& payload)>;
 
   NotificationListener(std::map<std::string, std::string> settings, Handler handler);
-  ~NotificationListener();
   NotificationListener(const NotificationListener&) = delete;
   NotificationListener& operator=(const NotificationListener&) = delete;
 
@@ -31,8 +31,8 @@ class NotificationListener {
   std::map<std::string, std::string> settings_;
   Handler handler_;
   std::optional<PgConnection> connection_;
-  unsigned watchSource_ = 0;
-  unsigned retrySource_ = 0;
+  glib::SourceId watchSource_;
+  glib::SourceId retrySource_;
 };
 
 }  // namespace kovra::localbackend

@@ -33,13 +33,12 @@ bool flag(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 RealtimeHub::RealtimeHub(const IdentityVerifier& verifier) : verifier_(verifier) {
-  sweepSource_ = g_timeout_add_seconds(kSweepSeconds,
-                                       reinterpret_cast<GSourceFunc>(&RealtimeHub::onSweep), this);
+  sweepSource_ = glib::SourceId(g_timeout_add_seconds(
+      kSweepSeconds, reinterpret_cast<GSourceFunc>(&RealtimeHub::onSweep), this));
 }
 
 RealtimeHub::~RealtimeHub() {
-  if (sweepSource_)
-    g_source_remove(sweepSource_);
+  sweepSource_.remove();
   for (auto& [connection, socket] : sockets_) {
     g_signal_handler_disconnect(connection, socket->messageHandler);
     g_signal_handler_disconnect(connection, socket->closedHandler);
@@ -48,7 +47,7 @@ RealtimeHub::~RealtimeHub() {
 
 void RealtimeHub::accept(SoupWebsocketConnection* connection, PhoenixVersion version) {
   auto socket = std::make_unique<Socket>();
-  socket->connection = GObjectPtr<SoupWebsocketConnection>::ref(connection);
+  socket->connection = glib::GObjectPtr<SoupWebsocketConnection>::ref(connection);
   socket->version = version;
   socket->lastHeard = verifier_.now();
   socket->messageHandler =
@@ -259,7 +258,7 @@ int RealtimeHub::broadcast(const std::string& topic, const std::string& event,
 }
 
 int RealtimeHub::dropAll() {
-  std::vector<GObjectPtr<SoupWebsocketConnection>> connections;
+  std::vector<glib::GObjectPtr<SoupWebsocketConnection>> connections;
   for (auto& [connection, socket] : sockets_)
     connections.push_back(socket->connection);
   for (auto& connection : connections) {

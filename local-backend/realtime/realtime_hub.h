@@ -13,8 +13,8 @@
 #include <string>
 
 #include "local-backend/auth/caller_identity.h"
-#include "local-backend/common/glib_ptr.h"
 #include "local-backend/realtime/phoenix_message.h"
+#include "src/lib/glib/glib_ptr.h"
 
 struct _SoupWebsocketConnection;
 struct _GBytes;
@@ -50,7 +50,7 @@ class RealtimeHub {
     std::optional<std::int64_t> tokenExpiry;
   };
   struct Socket {
-    GObjectPtr<_SoupWebsocketConnection> connection;
+    glib::GObjectPtr<_SoupWebsocketConnection> connection;
     PhoenixVersion version = PhoenixVersion::V1;
     std::map<std::string, Channel> channels;  // by full topic ("realtime:...")
     std::int64_t lastHeard = 0;
@@ -75,7 +75,7 @@ class RealtimeHub {
 
   const IdentityVerifier& verifier_;
   std::map<_SoupWebsocketConnection*, std::unique_ptr<Socket>> sockets_;
-  unsigned sweepSource_ = 0;
+  glib::SourceId sweepSource_;
 };
 
 }  // namespace kovra::localbackend

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "local-backend/http/soup_headers.h"
 #include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
@@ -68,7 +69,7 @@ void applyResponse(SoupServerMessage* message, const HttpResponse& response) {
 }
 
 struct DelayedAnswer {
-  GObjectPtr<SoupServerMessage> message;
+  glib::GObjectPtr<SoupServerMessage> message;
   HttpResponse response;
 };
 
@@ -88,18 +89,10 @@ HttpRequest requestOf(SoupServerMessage* message, std::string body) {
   request.path = percentDecode(g_uri_get_path(uri), false);
   if (const char* query = g_uri_get_query(uri))
     request.query = parseQueryString(query);
-  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, headers);
-  const char* name = nullptr;
-  const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    std::string key(name);
-    for (auto& c : key)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& [key, value] : lowerCasedHeaders(soup_server_message_get_request_headers(message))) {
     auto [entry, inserted] = request.headers.emplace(key, value);
     if (!inserted)
-      entry->second += std::string(", ") + value;
+      entry->second += ", " + value;
   }
   request.body = std::move(body);
   return request;
@@ -108,7 +101,7 @@ HttpRequest requestOf(SoupServerMessage* message, std::string body) {
 HttpServer::HttpServer(Routes routes, std::size_t maxBodyBytes)
     : routes_(std::move(routes)),
       maxBodyBytes_(maxBodyBytes),
-      server_(GObjectPtr<SoupServer>::adopt(static_cast<SoupServer*>(
+      server_(glib::GObjectPtr<SoupServer>::adopt(static_cast<SoupServer*>(
           g_object_new(SOUP_TYPE_SERVER, "server-header", "kovra-local-backend", nullptr)))) {
   soup_server_add_early_handler(server_.get(), nullptr,
                                 reinterpret_cast<SoupServerCallback>(&HttpServer::onEarly), this,
@@ -129,15 +122,15 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::listenOnLoopback(int port) {
-  GErrorPtr error;
-  GObjectPtr<GInetAddress> loopback =
-      GObjectPtr<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
-  GObjectPtr<GSocketAddress> address = GObjectPtr<GSocketAddress>::adopt(
+  glib::ErrorOut error;
+  glib::GObjectPtr<GInetAddress> loopback =
+      glib::GObjectPtr<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+  glib::GObjectPtr<GSocketAddress> address = glib::GObjectPtr<GSocketAddress>::adopt(
       g_inet_socket_address_new(loopback.get(), static_cast<guint16>(port)));
   if (!soup_server_listen(server_.get(), address.get(), static_cast<SoupServerListenOptions>(0),
-                          GErrorOut(error))) {
+                          error.out())) {
     throw std::runtime_error("could not listen on 127.0.0.1:" + std::to_string(port) + ": " +
-                             (error ? error->message : "unknown error"));
+                             (error ? error.message() : "unknown error"));
   }
 }
 
@@ -222,7 +215,7 @@ void HttpServer::respond(SoupServerMessage* message, HttpResponse response, int 
   }
   soup_server_message_pause(message);
   auto answer = std::make_unique<DelayedAnswer>(
-      DelayedAnswer{GObjectPtr<SoupServerMessage>::ref(message), std::move(response)});
+      DelayedAnswer{glib::GObjectPtr<SoupServerMessage>::ref(message), std::move(response)});
   g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delayMilliseconds), &sendDelayed,
                      answer.release(), &destroyOwned<DelayedAnswer>);
 }

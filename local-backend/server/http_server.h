@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "local-backend/common/glib_ptr.h"
 #include "local-backend/http/http_types.h"
+#include "src/lib/glib/glib_ptr.h"
 
 struct _SoupServer;
 struct _SoupServerMessage;
@@ -56,7 +56,7 @@ class HttpServer {
 
   Routes routes_;
   std::size_t maxBodyBytes_;
-  GObjectPtr<_SoupServer> server_;
+  glib::GObjectPtr<_SoupServer> server_;
 };
 
 // A message's request as the handlers see it; the body comes from `body`.

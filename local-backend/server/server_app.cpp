@@ -12,12 +12,14 @@
 #include "local-backend/control/fault_controls.h"
 #include "local-backend/db/database.h"
 #include "local-backend/db/role_transaction.h"
+#include "local-backend/pages/html_page.h"
 #include "local-backend/realtime/notification_listener.h"
 #include "local-backend/realtime/realtime_hub.h"
 #include "local-backend/rest/rest_error.h"
 #include "local-backend/rest/rest_service.h"
 #include "local-backend/server/http_server.h"
 #include "local-backend/storage/storage_service.h"
+#include "src/lib/glib/glib_ptr.h"
 #include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
@@ -46,11 +48,7 @@ HttpResponse preflight() {
 HttpResponse invitePage(std::string_view token) {
   HttpResponse response;
   response.contentType = "text/html; charset=utf-8";
-  response.body =
-      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>You're invited to "
-      "Tervala</title></head><body><h1>You're invited to Tervala</h1><p>Install the app and sign "
-      "up with this invitation to join your professional.</p><p>Invitation: <code>" +
-      escapeHtml(token) + "</code></p></body></html>";
+  response.body = renderPage("invite_page.html", {{"token", token}});
   return response;
 }
 
@@ -85,12 +83,8 @@ class ServerApp {
                   }},
               config.maxBodyBytes) {
     http_.listenOnLoopback(config.port);
-    jobSource_ = g_timeout_add_seconds(kJobIntervalSeconds, &ServerApp::onJobTimer, this);
-  }
-
-  ~ServerApp() {
-    if (jobSource_)
-      g_source_remove(jobSource_);
+    jobSource_ =
+        glib::SourceId(g_timeout_add_seconds(kJobIntervalSeconds, &ServerApp::onJobTimer, this));
   }
 
  private:
@@ -190,7 +184,7 @@ class ServerApp {
   ControlService control_;
   NotificationListener listener_;
   HttpServer http_;
-  unsigned jobSource_ = 0;
+  glib::SourceId jobSource_;
 };
 
 gboolean quitLoop(gpointer loop) {
@@ -201,16 +195,15 @@ gboolean quitLoop(gpointer loop) {
 }  // namespace
 
 int runServer(const ServerConfig& config, const std::function<void()>& onListening) {
-  std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
-                                                                &g_main_loop_unref);
+  const glib::GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
   ServerApp app(config);
-  const guint termSource = g_unix_signal_add(SIGTERM, &quitLoop, loop.get());
-  const guint intSource = g_unix_signal_add(SIGINT, &quitLoop, loop.get());
+  glib::SourceId termSource(g_unix_signal_add(SIGTERM, &quitLoop, loop.get()));
+  glib::SourceId intSource(g_unix_signal_add(SIGINT, &quitLoop, loop.get()));
   onListening();
   log::info("[local-backend] serving on http://127.0.0.1:" + std::to_string(config.port));
   g_main_loop_run(loop.get());
-  g_source_remove(termSource);
-  g_source_remove(intSource);
+  termSource.remove();
+  intSource.remove();
   log::info("[local-backend] stopped");
   return 0;
 }

@@ -1,16 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "local-backend/common/random_token.h"
 #include "local-backend/tests/test_backend.h"
 
 namespace kovra::localbackend::testing {
 namespace {
-
-std::string newId() {
-  const std::string hex = randomHex(16);
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-8" +
-         hex.substr(17, 3) + "-" + hex.substr(20, 12);
-}
 
 // A trainer of its own (so that notification counts are the test's alone)
 // with a client who accepted the invitation.

@@ -12,12 +12,6 @@ namespace {
 
 const std::map<std::string, std::string> kUpsert = {{"Prefer", "resolution=merge-duplicates"}};
 
-std::string newId() {
-  const std::string hex = randomHex(16);
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-8" +
-         hex.substr(17, 3) + "-" + hex.substr(20, 12);
-}
-
 class LocalBackendRest : public ::testing::Test {
  protected:
   BackendClient client;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "local-backend/common/random_token.h"
+#include "local-backend/http/soup_headers.h"
 #include "src/lib/async/testing/run_until.h"
 
 namespace kovra::localbackend::testing {
@@ -55,14 +56,15 @@ std::optional<std::string> Reply::header(const std::string& name) const {
 }
 
 BackendClient::BackendClient(unsigned timeoutSeconds)
-    : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+    : session_(glib::GObjectPtr<SoupSession>::adopt(soup_session_new())) {
   soup_session_set_timeout(session_.get(), timeoutSeconds);
 }
 
 Reply BackendClient::request(const std::string& method, const std::string& path,
                              const std::string& body, std::map<std::string, std::string> headers) {
   const std::string url = path.rfind("http", 0) == 0 ? path : TestInstance::get().url + path;
-  auto message = GObjectPtr<SoupMessage>::adopt(soup_message_new(method.c_str(), url.c_str()));
+  auto message =
+      glib::GObjectPtr<SoupMessage>::adopt(soup_message_new(method.c_str(), url.c_str()));
   if (!message) {
     ADD_FAILURE() << "bad URL " << url;
     return {};
@@ -80,16 +82,16 @@ Reply BackendClient::request(const std::string& method, const std::string& path,
     }
   }
   if (!body.empty()) {
-    GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+    glib::GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
     soup_message_set_request_body_from_bytes(message.get(), contentType.c_str(), bytes.get());
   }
-  GErrorPtr error;
-  GBytesPtr answer(
-      soup_session_send_and_read(session_.get(), message.get(), nullptr, GErrorOut(error)));
+  glib::ErrorOut error;
+  glib::GBytesPtr answer(
+      soup_session_send_and_read(session_.get(), message.get(), nullptr, error.out()));
   Reply reply;
   if (!answer) {
-    if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-      ADD_FAILURE() << method << " " << path << " failed: " << (error ? error->message : "?");
+    if (!error.matches(G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+      ADD_FAILURE() << method << " " << path << " failed: " << (error ? error.message() : "?");
     }
     return reply;
   }
@@ -97,16 +99,8 @@ Reply BackendClient::request(const std::string& method, const std::string& path,
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
   reply.body.assign(data ? data : "", size);
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message.get()));
-  const char* name = nullptr;
-  const char* value = nullptr;
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    std::string key(name);
-    for (auto& c : key)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    reply.headers[key] = value;
-  }
+  for (auto& [key, value] : lowerCasedHeaders(soup_message_get_response_headers(message.get())))
+    reply.headers[key] = std::move(value);
   return reply;
 }
 
@@ -163,17 +157,17 @@ std::unique_ptr<RealtimeSocket> RealtimeSocket::open(const std::string& version)
                     "/realtime/v1/websocket?apikey=" + TestInstance::get().anonKey +
                     "&vsn=" + version;
   url.replace(0, 4, "ws");
-  auto session = GObjectPtr<SoupSession>::adopt(soup_session_new());
-  auto message = GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
+  auto session = glib::GObjectPtr<SoupSession>::adopt(soup_session_new());
+  auto message = glib::GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
   struct Outcome {
-    GObjectPtr<SoupWebsocketConnection> connection;
+    glib::GObjectPtr<SoupWebsocketConnection> connection;
     bool done = false;
   } outcome;
   soup_session_websocket_connect_async(
       session.get(), message.get(), nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
-        out->connection = GObjectPtr<SoupWebsocketConnection>::adopt(
+        out->connection = glib::GObjectPtr<SoupWebsocketConnection>::adopt(
             soup_session_websocket_connect_finish(SOUP_SESSION(source), result, nullptr));
         out->done = true;
       },
@@ -184,7 +178,7 @@ std::unique_ptr<RealtimeSocket> RealtimeSocket::open(const std::string& version)
   return std::make_unique<RealtimeSocket>(std::move(outcome.connection));
 }
 
-RealtimeSocket::RealtimeSocket(GObjectPtr<SoupWebsocketConnection> connection)
+RealtimeSocket::RealtimeSocket(glib::GObjectPtr<SoupWebsocketConnection> connection)
     : connection_(std::move(connection)) {
   g_signal_connect(connection_.get(), "message", G_CALLBACK(&RealtimeSocket::onMessage), this);
   g_signal_connect(connection_.get(), "closed", G_CALLBACK(&RealtimeSocket::onClosed), this);
@@ -237,6 +231,12 @@ bool RealtimeSocket::waitClosed(std::chrono::milliseconds limit) {
 
 std::string uniqueEmail(const std::string& tag) {
   return tag + "." + randomHex(5) + "@test.kovra.test";
+}
+
+std::string newId() {
+  const std::string hex = randomHex(16);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-8" +
+         hex.substr(17, 3) + "-" + hex.substr(20, 12);
 }
 
 }  // namespace kovra::localbackend::testing

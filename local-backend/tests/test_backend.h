@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "local-backend/common/glib_ptr.h"
 #include "local-backend/db/pg_connection.h"
+#include "src/lib/glib/glib_ptr.h"
 
 struct _GBytes;
 struct _SoupSession;
@@ -78,7 +78,7 @@ class BackendClient {
   Session signIn(const std::string& email, const std::string& password);
 
  private:
-  GObjectPtr<_SoupSession> session_;
+  glib::GObjectPtr<_SoupSession> session_;
 };
 
 // Runs one statement as the database superuser (to arrange a test's state).
@@ -89,7 +89,7 @@ class RealtimeSocket {
  public:
   // Connects with the anonymous key; nothing when the handshake failed.
   static std::unique_ptr<RealtimeSocket> open(const std::string& version = "1.0.0");
-  explicit RealtimeSocket(GObjectPtr<_SoupWebsocketConnection> connection);
+  explicit RealtimeSocket(glib::GObjectPtr<_SoupWebsocketConnection> connection);
   ~RealtimeSocket();
   RealtimeSocket(const RealtimeSocket&) = delete;
   RealtimeSocket& operator=(const RealtimeSocket&) = delete;
@@ -105,12 +105,15 @@ class RealtimeSocket {
   static void onMessage(_SoupWebsocketConnection*, int type, _GBytes* message, void* self);
   static void onClosed(_SoupWebsocketConnection*, void* self);
 
-  GObjectPtr<_SoupWebsocketConnection> connection_;
+  glib::GObjectPtr<_SoupWebsocketConnection> connection_;
   std::vector<nlohmann::json> received_;
   bool closed_ = false;
 };
 
 // A unique e-mail address for a test's own account or invite.
 std::string uniqueEmail(const std::string& tag);
+
+// A new random UUID (version 4) for a row the test inserts.
+std::string newId();
 
 }  // namespace kovra::localbackend::testing

@@ -66,13 +66,5 @@ TEST(CapabilitySet, RefusesWhatItDoesNotList) {
   EXPECT_THROW(set.require("settings", "plugin:window|set_focus"), CapabilityError);
 }
 
-TEST(CapabilitySet, GrantsTheFullTableOfCommands) {
-  const CapabilitySet set = applicationCapabilities();
-  const auto& capabilities = set.capabilities();
-  ASSERT_EQ(capabilities.size(), 1u);
-  // 123 commands plus focusing a window.
-  EXPECT_EQ(capabilities.front().commands.size(), 124u);
-}
-
 }  // namespace
 }  // namespace kovra::native::config

@@ -38,7 +38,8 @@ class NativeFacade final : public sql::SqlApi {
 
   // "plugin:opener|open_url" within the window's opener scopes.
   void openUrl(const std::string& url);
-  // "plugin:shell|open"
+  // "plugin:shell|open"; openExternalLink uses it for the settings screen's legal links and
+  // the nutrition app's download page.
   void shellOpen(const std::string& address);
   // "plugin:app|identifier"
   std::string appIdentifier();

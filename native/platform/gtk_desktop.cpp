@@ -14,13 +14,12 @@ namespace kovra::native::platform {
 namespace {
 
 GtkWindow* activeWindow() {
-  GList* toplevels = gtk_window_list_toplevels();
+  const glib::GListPtr toplevels(gtk_window_list_toplevels());
   GtkWindow* active = nullptr;
-  for (GList* item = toplevels; item; item = item->next) {
+  for (GList* item = toplevels.get(); item; item = item->next) {
     if (gtk_window_is_active(GTK_WINDOW(item->data)))
       active = GTK_WINDOW(item->data);
   }
-  g_list_free(toplevels);
   return active;
 }
 
@@ -61,23 +60,21 @@ void fileChosen(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::optional<std::vector<std::string>> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
     paths.emplace();
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    for (GSList* item = files; item; item = item->next)
-      paths->emplace_back(glib::GCharPtr(static_cast<char*>(item->data)).get());
-    g_slist_free(files);
+    const glib::GSListPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)), {g_free});
+    for (GSList* item = files.get(); item; item = item->next)
+      paths->emplace_back(static_cast<const char*>(item->data));
   }
   state->done(std::move(paths));
 }
 
 // Whether the running notification server reads bodies as markup.
 bool notifierReadsBodyMarkup() {
-  GList* capabilities = notify_get_server_caps();
+  const glib::GListPtr capabilities(notify_get_server_caps(), {g_free});
   bool markup = false;
-  for (GList* item = capabilities; item; item = item->next) {
+  for (GList* item = capabilities.get(); item; item = item->next) {
     if (std::string_view(static_cast<const char*>(item->data)) == "body-markup")
       markup = true;
   }
-  g_list_free_full(capabilities, g_free);
   return markup;
 }
 

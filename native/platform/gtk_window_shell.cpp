@@ -105,7 +105,7 @@ void answerAppScheme(WebKitURISchemeRequest* request, gpointer data) {
 // Holds a pending reply until the shell answers; an unanswered message is
 // rejected when the last copy goes, so the page's promise always settles.
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
+  glib::ScriptMessageReplyPtr reply;
   GObjectPtr<JSCContext> context;
   bool answered = false;
 
@@ -115,19 +115,18 @@ struct PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
     if (!answered)
-      webkit_script_message_reply_return_error_message(reply, "the shell gave no answer");
-    webkit_script_message_reply_unref(reply);
+      webkit_script_message_reply_return_error_message(reply.get(), "the shell gave no answer");
   }
   void resolve(const std::string& json) {
     if (std::exchange(answered, true))
       return;
     auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), json.c_str()));
-    webkit_script_message_reply_return_value(reply, value.get());
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   }
   void reject(const std::string& error) {
     if (std::exchange(answered, true))
       return;
-    webkit_script_message_reply_return_error_message(reply, error.c_str());
+    webkit_script_message_reply_return_error_message(reply.get(), error.c_str());
   }
 };
 
@@ -235,7 +234,7 @@ void Impl::forget(Window* window) {
     quitRequested = true;
     exitStatus = 0;
     if (loop)
-      g_main_loop_quit(loop);
+      g_main_loop_quit(loop.get());
   }
 }
 
@@ -256,7 +255,7 @@ GtkWindowShell::GtkWindowShell(std::string applicationId) : impl_(std::make_uniq
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  impl_->loop = g_main_loop_new(nullptr, FALSE);
+  impl_->loop.reset(g_main_loop_new(nullptr, FALSE));
 }
 
 GtkWindowShell::~GtkWindowShell() {
@@ -265,7 +264,6 @@ GtkWindowShell::~GtkWindowShell() {
     // Destroying fires "destroy", which removes the entry.
     gtk_widget_destroy(impl_->windows.back()->window);
   }
-  g_main_loop_unref(impl_->loop);
 }
 
 void GtkWindowShell::setAssetHandler(AssetHandler handler) {
@@ -303,18 +301,16 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
     const std::string channel = withFrameKey(impl_->bridgeChannelScript, impl_->frameKey);
     const std::string appPages = std::string(kAppOrigin) + "/*";
     const char* const allowList[] = {appPages.c_str(), nullptr};
-    WebKitUserScript* channelScript =
+    const glib::UserScriptPtr channelScript(
         webkit_user_script_new(channel.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
-    webkit_user_content_manager_add_script(content, channelScript);
-    webkit_user_script_unref(channelScript);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr));
+    webkit_user_content_manager_add_script(content, channelScript.get());
   }
   for (const auto& script : impl_->injectedScripts) {
-    WebKitUserScript* userScript =
+    const glib::UserScriptPtr userScript(
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, userScript);
-    webkit_user_script_unref(userScript);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, userScript.get());
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content, kMessageHandlerName, nullptr);
@@ -466,7 +462,7 @@ void GtkWindowShell::snapshotWindow(std::string_view label, std::string file,
 
 int GtkWindowShell::run() {
   if (!impl_->quitRequested)
-    g_main_loop_run(impl_->loop);
+    g_main_loop_run(impl_->loop.get());
   return impl_->exitStatus;
 }
 
@@ -475,7 +471,7 @@ void GtkWindowShell::quit(int status) {
     return;
   impl_->quitRequested = true;
   impl_->exitStatus = status;
-  g_main_loop_quit(impl_->loop);
+  g_main_loop_quit(impl_->loop.get());
 }
 
 }  // namespace kovra::native::platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native/platform/gtk_window_shell.h"
+#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
 
@@ -34,7 +35,7 @@ struct GtkWindowShell::Impl {
   std::string frameKey;
   std::function<void(const std::string&)> closedHandler;
   std::vector<std::unique_ptr<Window>> windows;
-  GMainLoop* loop = nullptr;
+  glib::GMainLoopPtr loop;
   bool quitRequested = false;
   int exitStatus = 0;
   bool systemPrefersDark = false;

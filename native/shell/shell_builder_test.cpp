@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/application_shell.h"
+#include "native/assets/injected_scripts.h"
 #include "native/platform/headless_window_shell.h"
 #include "src/lib/async/virtual_clock.h"
 #include "tests/support/temp_directory.h"
@@ -53,7 +54,13 @@ TEST_F(ShellBuilderTest, CreatesTheMainWindowFromTheConfigurationThenRunsTheSetu
   EXPECT_EQ(main.minHeight, 640);
   EXPECT_FALSE(main.center);
   // Every page gets the opener's, the notification service's and the shell-open service's scripts.
-  EXPECT_EQ(shell_.injectedScripts().size(), 3u);
+  const auto script = [](assets::InjectedScript which) {
+    return std::string(assets::injectedScript(which));
+  };
+  EXPECT_EQ(shell_.injectedScripts(),
+            (std::vector<std::string>{script(assets::InjectedScript::OpenerLinkClick),
+                                      script(assets::InjectedScript::NotificationConstructor),
+                                      script(assets::InjectedScript::ShellLinkClick)}));
   // And the bridge's channel, which the shell gives its key.
   EXPECT_NE(shell_.bridgeChannelScript().find(platform::kFrameKeyPlaceholder), std::string::npos);
 }

@@ -82,7 +82,7 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
   services_->connectivity().setOnline(window.environment().online);
   auth_->addStoreReset([this] { stores_.reset(); });
   sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });
-  unsubscribePreferences_ = preferences_.subscribe([this] { window_.invalidate(); });
+  preferencesSubscription_ = preferences_.subscribe([this] { window_.invalidate(); });
   // The window is still making this view: its first steps wait for the next turn.
   std::weak_ptr<bool> alive = alive_;
   async::currentScheduler().post([this, alive] {
@@ -101,8 +101,7 @@ ApplicationView::~ApplicationView() {
     choice->resolve(session::SignOutChoice::StaySignedIn);
   login_.reset();
   register_.reset();
-  if (unsubscribePreferences_)
-    unsubscribePreferences_();
+  preferencesSubscription_.cancel();
 }
 
 screens::ScreenContext ApplicationView::screenContext() {

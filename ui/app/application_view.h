@@ -99,7 +99,7 @@ class ApplicationView final : public View {
   std::optional<async::Promise<session::SignOutChoice>> signOutChoice_;
   bool signingOut_ = false;
   session::Subscription sessionSubscription_;
-  std::function<void()> unsubscribePreferences_;
+  events::Subscription preferencesSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -118,16 +118,12 @@ void PreferenceStore::systemSchemeChanged() {
   notify();
 }
 
-std::function<void()> PreferenceStore::subscribe(Listener listener) {
-  const auto id = nextListener_++;
-  listeners_.emplace(id, std::move(listener));
-  return [this, id] { listeners_.erase(id); };
+events::Subscription PreferenceStore::subscribe(Listener listener) {
+  return listeners_.subscribe(std::move(listener));
 }
 
 void PreferenceStore::notify() {
-  const auto listeners = listeners_;
-  for (const auto& [id, listener] : listeners)
-    listener();
+  listeners_.notify();
 }
 
 }  // namespace kovra::ui

@@ -6,12 +6,12 @@
 // Loop thread only.
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "i18n/translator.h"
 #include "native/local_storage/local_storage.h"
+#include "src/lib/events/listeners.h"
 
 namespace kovra::ui {
 
@@ -51,7 +51,7 @@ class PreferenceStore {
 
   // Called after every change of a field.
   using Listener = std::function<void()>;
-  std::function<void()> subscribe(Listener listener);
+  [[nodiscard]] events::Subscription subscribe(Listener listener);
 
  private:
   bool effectiveDark(Theme theme) const;
@@ -66,8 +66,7 @@ class PreferenceStore {
   Theme theme_;
   bool darkMode_ = true;
   bool followingSystem_ = false;
-  std::uint64_t nextListener_ = 1;
-  std::map<std::uint64_t, Listener> listeners_;
+  events::Listeners<> listeners_;
 };
 
 }  // namespace kovra::ui

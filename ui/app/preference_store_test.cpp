@@ -88,13 +88,13 @@ TEST_F(PreferenceStoreTest, LanguageStartsFromTheStoredChoiceAndSwitchesEveryTex
   auto store = makeStore();
   EXPECT_EQ(store->language(), "en");
   int changes = 0;
-  auto unsubscribe = store->subscribe([&] { ++changes; });
+  events::Subscription subscription = store->subscribe([&] { ++changes; });
   store->setLanguage("it");
   EXPECT_EQ(storage_.getItem("vantelo-language"), "it");
   EXPECT_EQ(translator_.language(), "it");
   EXPECT_EQ(translator_.translate("common.cancel"), "Annulla");
   EXPECT_EQ(changes, 1);
-  unsubscribe();
+  subscription.cancel();
 }
 
 }  // namespace

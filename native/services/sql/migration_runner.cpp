@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "native/services/sql/sql_error.h"
+#include "native/services/sql/sqlite_transaction.h"
 
 namespace kovra::native::sql {
 namespace {
@@ -107,22 +108,13 @@ void applyMigrations(SqliteDatabase& db, std::span<const Migration> migrations) 
     if (applied.contains(migration->version))
       continue;
     try {
-      db.executeScript("BEGIN IMMEDIATE");
-      try {
-        runScriptInsideTransaction(db, migration->sql);
-        db.execute(
-            "INSERT INTO _kovra_migrations (version, description, checksum, installed_at) "
-            "VALUES (?, ?, ?, CAST(strftime('%s', 'now') AS INTEGER))",
-            {migration->version, migration->description, migrationChecksum(migration->sql)});
-        db.executeScript("COMMIT");
-      } catch (...) {
-        try {
-          db.executeScript("ROLLBACK");
-        } catch (const SqlError&) {
-          // Nothing left to roll back when the failure was the BEGIN itself.
-        }
-        throw;
-      }
+      SqliteTransaction transaction(db);
+      runScriptInsideTransaction(db, migration->sql);
+      db.execute(
+          "INSERT INTO _kovra_migrations (version, description, checksum, installed_at) "
+          "VALUES (?, ?, ?, CAST(strftime('%s', 'now') AS INTEGER))",
+          {migration->version, migration->description, migrationChecksum(migration->sql)});
+      transaction.commit();
     } catch (const SqlError& e) {
       throw SqlError("error migrating database " + address + ": " + label(*migration) +
                      " failed: " + e.what());

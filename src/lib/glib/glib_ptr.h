@@ -1,8 +1,10 @@
 #pragma once
 
-// Owners for GLib resources. GObjects go through GObjectPtr, which either
-// adopts a "transfer full" reference or takes a new one; strings and errors
-// through unique pointers that free them the GLib way.
+// Owners for GLib resources, and for the few C types of the libraries built on
+// it that the tree holds. GObjects go through GObjectPtr, which either adopts
+// a "transfer full" reference or takes a new one; everything else through a
+// unique pointer that releases it the library's way, so no code outside this
+// file calls an unref or free function by hand.
 
 #include <glib-object.h>
 #include <glib.h>
@@ -10,6 +12,16 @@
 #include <memory>
 #include <string>
 #include <utility>
+
+// Release functions of libraries whose headers only some targets see; the
+// holders below compile to calls only where they are used.
+struct _WebKitUserScript;
+struct _WebKitScriptMessageReply;
+extern "C" {
+void webkit_user_script_unref(_WebKitUserScript* script);
+void webkit_script_message_reply_unref(_WebKitScriptMessageReply* reply);
+void secret_password_free(gchar* password);
+}
 
 namespace kovra::glib {
 
@@ -54,20 +66,71 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
-struct GFreeDeleter {
-  void operator()(void* memory) const { g_free(memory); }
+// Deleter calling the library's release function.
+template <auto Release>
+struct ReleaseWith {
+  template <class T>
+  void operator()(T* object) const {
+    Release(object);
+  }
 };
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+using GCharPtr = std::unique_ptr<char, ReleaseWith<g_free>>;
+using GErrorPtr = std::unique_ptr<GError, ReleaseWith<g_error_free>>;
+using GBytesPtr = std::unique_ptr<GBytes, ReleaseWith<g_bytes_unref>>;
+using GMainLoopPtr = std::unique_ptr<GMainLoop, ReleaseWith<g_main_loop_unref>>;
+using GSourcePtr = std::unique_ptr<GSource, ReleaseWith<g_source_unref>>;
+using GRegexPtr = std::unique_ptr<GRegex, ReleaseWith<g_regex_unref>>;
+using GUriPtr = std::unique_ptr<GUri, ReleaseWith<g_uri_unref>>;
+using UserScriptPtr = std::unique_ptr<_WebKitUserScript, ReleaseWith<webkit_user_script_unref>>;
+using ScriptMessageReplyPtr =
+    std::unique_ptr<_WebKitScriptMessageReply, ReleaseWith<webkit_script_message_reply_unref>>;
+// A password handed out by libsecret, wiped when released.
+using SecretTextPtr = std::unique_ptr<gchar, ReleaseWith<secret_password_free>>;
 
-struct GBytesDeleter {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+// A list and, when freeItem is given, the items it owns.
+template <class List, void (*FreeList)(List*), void (*FreeFull)(List*, GDestroyNotify)>
+struct ListDeleter {
+  GDestroyNotify freeItem = nullptr;
+  void operator()(List* list) const {
+    if (freeItem)
+      FreeFull(list, freeItem);
+    else
+      FreeList(list);
+  }
 };
-using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+using GListPtr = std::unique_ptr<GList, ListDeleter<GList, g_list_free, g_list_free_full>>;
+using GSListPtr = std::unique_ptr<GSList, ListDeleter<GSList, g_slist_free, g_slist_free_full>>;
+
+// A source attached to the default main context (timeout, idle, fd or signal
+// watch), removed when its owner goes.
+class SourceId {
+ public:
+  SourceId() = default;
+  explicit SourceId(guint id) : id_(id) {}
+  SourceId(SourceId&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  SourceId& operator=(SourceId&& other) noexcept {
+    if (this != &other) {
+      remove();
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  SourceId(const SourceId&) = delete;
+  SourceId& operator=(const SourceId&) = delete;
+  ~SourceId() { remove(); }
+
+  void remove() {
+    if (id_)
+      g_source_remove(std::exchange(id_, 0));
+  }
+  // For a source whose callback returned G_SOURCE_REMOVE: GLib dropped it.
+  void forget() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
+};
 
 // Collects a GError** out-parameter: `call(..., error.out())`, then test `error`.
 class ErrorOut {

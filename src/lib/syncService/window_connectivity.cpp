@@ -9,11 +9,11 @@ async::Task<sync::ConnectivityState> WindowConnectivity::fetch() {
 }
 
 WindowConnectivity::Unsubscribe WindowConnectivity::subscribe(Listener listener) {
-  auto subscription = std::make_shared<backend::ConnectivitySubscription>(
+  auto subscription = std::make_shared<events::Subscription>(
       window_->connectivity().subscribe([listener = std::move(listener)](bool online) {
         listener(sync::ConnectivityState{online, std::nullopt});
       }));
-  return [subscription] { subscription->reset(); };
+  return [subscription] { subscription->cancel(); };
 }
 
 }  // namespace kovra::sync_service
