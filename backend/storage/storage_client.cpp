@@ -1,8 +1,8 @@
 #include "backend/storage/storage_client.h"
 
 #include "backend/http/json_body.h"
-#include "backend/rest/rest_client.h"
 #include "backend/http/url_encoding.h"
+#include "backend/rest/rest_client.h"
 
 namespace kovra::backend {
 

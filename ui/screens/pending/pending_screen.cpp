@@ -8,8 +8,7 @@ namespace {
 
 class PendingScreen final : public RoutedScreen {
  public:
-  PendingScreen(std::string title, components::Icon icon)
-      : title_(std::move(title)), icon_(icon) {}
+  PendingScreen(std::string title, components::Icon icon) : title_(std::move(title)), icon_(icon) {}
 
   Node render() override {
     return h("div", {{"class", "screen screen--pending"}},
