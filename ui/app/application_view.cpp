@@ -140,14 +140,13 @@ void ApplicationView::reportLastSeen() {
 void ApplicationView::mountLayout() {
   if (layout_)
     return;
-  Interface* window = &window_;
   layout_ = std::make_unique<Layout>(
       LayoutServices{screenContext(), window_, preferences_, stores_, services_->sync(),
                      services_->connectivity(), makeScreen_, [this] {
                        if (!signingOut_)
                          async::spawnDetached(signOut(), "[auth] sign-out");
                      }});
-  const Route route = resolveSignedInRoute(window->route());
+  const Route route = resolveSignedInRoute(window_.route());
   if (const auto* match = std::get_if<RouteMatch>(&route))
     layout_->show(*match);
   if (profileSeen_)

@@ -91,9 +91,7 @@ class ApplicationViewTest : public ::testing::Test {
   // Runs the loop until no worker thread has anything left to hand back (the
   // check itself runs what is ready), or fails the test after a bound.
   void settle() {
-    const bool idle = async::testing::runUntil(
-        [&] { return async::WorkerPool::jobsInFlight() == 0 && app_.clock.runReady() == 0; },
-        kSettleLimit);
+    const bool idle = async::testing::runUntilSettled(app_.clock, kSettleLimit);
     ASSERT_TRUE(idle) << "the loop did not settle within " << kSettleLimit.count()
                       << " s: a worker job never handed its result back";
   }

@@ -5,6 +5,7 @@
 #include "backend/http/fake_transport.h"
 #include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/block_on.h"
+#include "src/lib/async/testing/run_until.h"
 #include "src/lib/async/worker_pool.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
@@ -87,13 +88,8 @@ class RoutineBuilderScreenTest : public ::testing::Test {
   }
 
   void settle() {
-    for (;;) {
-      if (app_.clock.runReady() > 0)
-        continue;
-      if (async::WorkerPool::jobsInFlight() == 0 && app_.clock.runReady() == 0)
-        return;
-      app_.clock.waitForPosted(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(async::testing::runUntilSettled(app_.clock, std::chrono::seconds(30)))
+        << "a worker job never handed its result back";
   }
 
   // Opens the builder; `routineId` empty: "/routines/new".

@@ -12,6 +12,8 @@
 #include <functional>
 
 #include "src/lib/async/scheduler.h"
+#include "src/lib/async/virtual_clock.h"
+#include "src/lib/async/worker_pool.h"
 
 namespace kovra::async::testing {
 
@@ -33,6 +35,12 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
 // Turns the loops for `duration`: for what a test waits out rather than awaits.
 inline void runFor(std::chrono::milliseconds duration) {
   runUntil([] { return false; }, duration);
+}
+
+// Turns the loops until no worker job is left to hand its result back and
+// `clock` has nothing posted; false when `limit` passed first.
+inline bool runUntilSettled(VirtualClock& clock, std::chrono::milliseconds limit) {
+  return runUntil([&] { return WorkerPool::jobsInFlight() == 0 && clock.runReady() == 0; }, limit);
 }
 
 }  // namespace kovra::async::testing
