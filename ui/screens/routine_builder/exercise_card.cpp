@@ -26,7 +26,7 @@ Node bound(Node element, std::string_view attribute, const std::string& action, 
 Node setTypeSelect(const WorkingExercise& exercise, const WorkingSet& row,
                    const i18n::Translator& texts) {
   Node select = h("select", {{"id", setFieldId(row.id, "type")},
-                             {"class", "rb-cell__select"},
+                             {"class", "rb-cell__select rb-cell__select--type"},
                              {"aria-label", texts.translate("exercise.setType")}});
   for (const auto type : routines::kSetTypes) {
     Node option = h("option", {{"value", std::string(routines::setTypeName(type))}},
