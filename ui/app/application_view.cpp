@@ -142,7 +142,7 @@ void ApplicationView::mountLayout() {
     return;
   layout_ = std::make_unique<Layout>(
       LayoutServices{screenContext(), window_, preferences_, stores_, services_->sync(),
-                     services_->connectivity(), makeScreen_, [this] {
+                     services_->connectivity(), services_->database(), makeScreen_, [this] {
                        if (!signingOut_)
                          async::spawnDetached(signOut(), "[auth] sign-out");
                      }});
