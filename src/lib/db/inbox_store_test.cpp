@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/lib/db/mirror_test_fixture.h"
 
 namespace kovra::db {
