@@ -117,6 +117,18 @@ class NotificationsInARealWindow : public ::testing::Test {
     ASSERT_TRUE(runUntil([&] { return done.has_value(); }, 20s));
   }
 
+  long long inboxRows() {
+    std::optional<long long> rows;
+    auto count = [](ui::ApplicationView& view, std::optional<long long>& out) -> async::Task<void> {
+      auto result = co_await view.services().database().select(
+          std::string("SELECT COUNT(*) FROM notification_inbox"));
+      out = std::get<std::int64_t>(result.at(0).at(0));
+    };
+    async::spawnDetached(count(*view_, rows), "[test] count inbox rows");
+    runUntil([&] { return rows.has_value(); }, 20s);
+    return rows.value_or(-1);
+  }
+
   testing::RealWindowApp app_;
   ui::ApplicationView* view_ = nullptr;
 };
@@ -157,6 +169,12 @@ TEST_F(NotificationsInARealWindow, AFinishedWorkoutRaisesTheBellAndOpensOnTheCli
   ASSERT_TRUE(runUntil([&] { return window().route() == std::string("/clients/") + kEmmaId; }, 20s))
       << window().route();
   EXPECT_FALSE(asks("Notifications"));
+
+  // Signing out leaves no inbox behind for whoever signs in next.
+  ASSERT_GT(inboxRows(), 0);
+  click("logout");
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 60s)) << window().route();
+  EXPECT_EQ(inboxRows(), 0);
 }
 
 TEST_F(NotificationsInARealWindow, ARefusedRoutineShowsInTheSyncPopover) {

@@ -61,6 +61,7 @@ class Layout {
 
   screens::RoutedScreen* screen() { return screen_.get(); }
   SearchPalette& palette() { return palette_; }
+  notifications::NotificationCenter& notifications() { return notifications_; }
   // The layout's own registration, in order (the Settings screen lists them).
   const std::vector<components::ShortcutBinding>& shortcuts() const { return shortcuts_; }
 
