@@ -78,6 +78,18 @@ class AppInARealWindow : public ::testing::Test {
     app_.evaluate(probeCall("choose_option.js", id, value));
   }
 
+  const ui::Node* byId(const std::string& id) {
+    if (!app_.mainInterface() || !window().lastTree())
+      return nullptr;
+    ui::testing::Screen screen(window());
+    return screen.queryById(id);
+  }
+  std::string attributeOf(const std::string& id, const std::string& name) {
+    const ui::Node* node = byId(id);
+    const std::string* value = node ? node->attribute(name) : nullptr;
+    return value ? *value : "";
+  }
+
   // Whether the window shows a dialog named `title`.
   bool asks(const std::string& title) {
     if (!app_.mainInterface() || !window().lastTree())
@@ -101,6 +113,27 @@ class AppInARealWindow : public ::testing::Test {
         limit);
   }
 
+  void waitForTheFirstSync() {
+    ASSERT_TRUE(async::testing::runUntil(
+        [&] {
+          const auto state = view_->services().sync().engine().getState();
+          return state.lastSyncAt.has_value() && !state.isSyncing;
+        },
+        90s));
+  }
+
+  // Runs `sql` on the main window's mirror.
+  void edit(const std::string& sql) {
+    std::optional<bool> done;
+    auto run = [](ui::ApplicationView& view, std::string sql,
+                  std::optional<bool>& done) -> async::Task<void> {
+      co_await view.services().database().execute(sql);
+      done = true;
+    };
+    async::spawnDetached(run(*view_, sql, done), "[test] edit the mirror");
+    ASSERT_TRUE(async::testing::runUntil([&] { return done.has_value(); }, 20s));
+  }
+
   // Rows of `table` in the window's mirror.
   std::optional<long long> mirrorRows(const std::string& table) {
     std::optional<long long> rows;
@@ -121,6 +154,16 @@ class AppInARealWindow : public ::testing::Test {
                                 [&written](bool ok) { written = ok; });
     async::testing::runUntil([&] { return written.has_value(); }, 20s);
     EXPECT_EQ(written, std::optional<bool>(true)) << name;
+  }
+
+  // `name`-dark.png and `name`-light.png of the main window as it is now.
+  void screenshotsInBothThemes(const std::string& name) {
+    for (const auto& [theme, suffix] :
+         {std::pair{ui::Theme::Dark, "-dark"}, std::pair{ui::Theme::Light, "-light"}}) {
+      view_->preferences().setTheme(theme);
+      async::testing::runFor(500ms);
+      screenshot(name + suffix);
+    }
   }
 
   std::vector<std::string> opened_;

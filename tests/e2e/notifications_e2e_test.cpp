@@ -16,9 +16,8 @@
 #include "local-backend/tests/test_backend.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
+#include "tests/e2e/app_in_a_real_window.h"
 #include "tests/e2e/probe_script.h"
-#include "tests/support/real_window_app.h"
-#include "ui/app/application_view.h"
 #include "ui/testing/screen.h"
 
 namespace kovra {
@@ -31,106 +30,15 @@ namespace lb = localbackend::testing;
 
 constexpr const char* kEmmaId = "c0000000-0000-4000-8000-000000000003";
 
-class NotificationsInARealWindow : public ::testing::Test {
+class NotificationsInARealWindow : public testing::AppInARealWindow {
  protected:
-  static void SetUpTestSuite() {
-    const auto& instance = lb::TestInstance::get();
-    setenv("KOVRA_BACKEND_URL", instance.url.c_str(), 1);
-    setenv("KOVRA_BACKEND_ANON_KEY", instance.anonKey.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kovra-test-bus", 1);
-  }
-
-  NotificationsInARealWindow()
-      : app_([this](ui::Interface& window) {
-          auto view = ui::makeApplicationView(window);
-          view_ = static_cast<ui::ApplicationView*>(view.get());
-          return view;
-        }) {
-    std::filesystem::create_directories("screens");
-  }
-  ~NotificationsInARealWindow() override {
-    lb::BackendClient().control("DELETE", "/_kovra/faults");
-  }
-
-  ui::Interface& window() { return *app_.mainInterface(); }
-  const ui::Node* byId(const std::string& id) {
-    if (!app_.mainInterface() || !window().lastTree())
-      return nullptr;
-    ui::testing::Screen screen(window());
-    return screen.queryById(id);
-  }
-  std::string attributeOf(const std::string& id, const std::string& name) {
-    const ui::Node* node = byId(id);
-    const std::string* value = node ? node->attribute(name) : nullptr;
-    return value ? *value : "";
-  }
-  bool asks(const std::string& title) {
-    if (!app_.mainInterface() || !window().lastTree())
-      return false;
-    ui::testing::Screen screen(window());
-    return screen.queryByRole("dialog", title) != nullptr;
-  }
-  void fill(const std::string& id, const std::string& value) {
-    app_.evaluate(testing::probeCall("fill_field.js", id, value));
-  }
-  void click(const std::string& id) { app_.evaluate(testing::probeCall("click.js", id)); }
-
-  void signInAsTheDemoTrainer() {
-    fill("login-email", lb::kTrainerEmail);
-    fill("login-password", lb::TestInstance::get().demoPassword);
-    click("login-submit");
-  }
-  void waitForTheFirstSync() {
-    ASSERT_TRUE(runUntil(
-        [&] {
-          const auto state = view_->services().sync().engine().getState();
-          return state.lastSyncAt.has_value() && !state.isSyncing;
-        },
-        90s));
-  }
-  void screenshots(const std::string& name) {
-    for (const auto& [theme, suffix] :
-         {std::pair{ui::Theme::Dark, "-dark"}, std::pair{ui::Theme::Light, "-light"}}) {
-      view_->preferences().setTheme(theme);
-      runFor(500ms);
-      std::optional<bool> written;
-      app_.shell().snapshotWindow("main", "screens/" + name + suffix + ".png",
-                                  [&written](bool ok) { written = ok; });
-      runUntil([&] { return written.has_value(); }, 20s);
-      EXPECT_EQ(written, std::optional<bool>(true)) << name << suffix;
-    }
-  }
   // The demo client, as a person running the application would drive it.
   int demoClient(const std::string& action) {
     const std::string command = std::string(KOVRA_DEMO_CLIENT) + " " + KOVRA_LOCAL_BACKEND + " " +
                                 KOVRA_TEST_INSTANCE + " " + action + " >/dev/null";
     return std::system(command.c_str());
   }
-  void edit(const std::string& sql) {
-    std::optional<bool> done;
-    auto run = [](ui::ApplicationView& view, std::string sql,
-                  std::optional<bool>& done) -> async::Task<void> {
-      co_await view.services().database().execute(sql);
-      done = true;
-    };
-    async::spawnDetached(run(*view_, sql, done), "[test] edit the mirror");
-    ASSERT_TRUE(runUntil([&] { return done.has_value(); }, 20s));
-  }
-
-  long long inboxRows() {
-    std::optional<long long> rows;
-    auto count = [](ui::ApplicationView& view, std::optional<long long>& out) -> async::Task<void> {
-      auto result = co_await view.services().database().select(
-          std::string("SELECT COUNT(*) FROM notification_inbox"));
-      out = std::get<std::int64_t>(result.at(0).at(0));
-    };
-    async::spawnDetached(count(*view_, rows), "[test] count inbox rows");
-    runUntil([&] { return rows.has_value(); }, 20s);
-    return rows.value_or(-1);
-  }
-
-  testing::RealWindowApp app_;
-  ui::ApplicationView* view_ = nullptr;
+  long long inboxRows() { return mirrorRows("notification_inbox").value_or(-1); }
 };
 
 TEST_F(NotificationsInARealWindow, AFinishedWorkoutRaisesTheBellAndOpensOnTheClient) {
@@ -163,7 +71,7 @@ TEST_F(NotificationsInARealWindow, AFinishedWorkoutRaisesTheBellAndOpensOnTheCli
   const std::string entryId = *newest.attribute("id");
   // The panel slides in; a page under Xvfb draws slowly.
   runFor(1500ms);
-  screenshots("inbox");
+  screenshotsInBothThemes("inbox");
 
   click(entryId);
   ASSERT_TRUE(runUntil([&] { return window().route() == std::string("/clients/") + kEmmaId; }, 20s))
@@ -204,7 +112,7 @@ TEST_F(NotificationsInARealWindow, ARefusedRoutineShowsInTheSyncPopover) {
   EXPECT_NE(screen.queryByText("Not saved to the server"), nullptr);
   EXPECT_NE(screen.queryByRole("button", "Discard"), nullptr);
   runFor(1500ms);
-  screenshots("sync-popover");
+  screenshotsInBothThemes("sync-popover");
 
   click(*screen.getByRole("button", "Discard").attribute("id"));
   ASSERT_TRUE(runUntil(

@@ -190,12 +190,7 @@ TEST_F(RoutineBuilderInARealWindow, ARoutineWrittenThroughThePageIsSavedAndReope
   EXPECT_EQ(structureShownIn(window()), written) << "the saved routine as the builder reloads it";
   // The last day shown with its cards open, in both themes (before another
   // window covers this one: a covered page does not paint).
-  for (const auto& [theme, shot] : {std::pair{ui::Theme::Dark, "routine-builder-dark"},
-                                    std::pair{ui::Theme::Light, "routine-builder-light"}}) {
-    view_->preferences().setTheme(theme);
-    runFor(300ms);
-    screenshot(shot);
-  }
+  screenshotsInBothThemes("routine-builder");
 
   // Its own window reads it from the mirror the save wrote.
   ui::windows::openRoutineWindow(window().native(), routineId);
