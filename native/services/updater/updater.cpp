@@ -69,7 +69,8 @@ async::Task<std::optional<UpdateOffer>> Updater::check() {
           },
   };
   std::string endpoint = options_.endpoint;
-  co_await fetcher_.get(std::move(endpoint), "application/json", std::move(handlers));
+  std::string accept = "application/json";
+  co_await fetcher_.get(std::move(endpoint), std::move(accept), std::move(handlers));
   co_return readManifest(status, body, options_.currentVersion, options_.platform,
                          options_.fetch.policy, options_.manifestLimits);
 }
@@ -102,7 +103,8 @@ async::Task<void> Updater::downloadAndInstall(UpdateOffer offer,
           },
   };
   std::string url = offer.url;
-  co_await fetcher_.get(std::move(url), "application/octet-stream", std::move(handlers));
+  std::string accept = "application/octet-stream";
+  co_await fetcher_.get(std::move(url), std::move(accept), std::move(handlers));
   budget->finish();
   file->close();
   onEvent(DownloadEvent{.kind = DownloadEvent::Kind::Finished});
