@@ -53,7 +53,10 @@ Layout::Layout(LayoutServices services)
       windows_(services_.window.native(),
                [window = &services_.window](const std::string& url) { window->openBlank(url); }),
       palette_([this](const std::string& path) { services_.common.navigate(path); },
-               [this](const std::string& id) { services_.window.scrollIntoView(id); }) {
+               [this](const std::string& id) { services_.window.scrollIntoView(id); }),
+      updateSource_(services_.window.native()),
+      updatePrompt_(updateSource_, services_.common.texts, services_.common.invalidate) {
+  updatePrompt_.mount();
   const auto& texts = services_.common.texts;
   shortcuts_ = {
       {.key = "n",
@@ -120,6 +123,8 @@ std::vector<SearchEntry> Layout::searchEntries() const {
 }
 
 bool Layout::handleEvent(const UiEvent& event) {
+  if (updatePrompt_.handleEvent(event))
+    return true;
   if (event.action.starts_with("palette:")) {
     palette_.handleEvent(event, searchEntries());
     return true;
@@ -155,6 +160,8 @@ Node Layout::render(bool signingOut) {
   Node layout = h("div", {{"class", "app-layout"}}, {renderSidebar(signingOut), renderContent()});
   if (palette_.isOpen())
     layout.append(palette_.render(searchEntries(), services_.common.texts));
+  if (auto updateDialog = updatePrompt_.render())
+    layout.append(std::move(*updateDialog));
   return layout;
 }
 

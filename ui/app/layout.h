@@ -18,6 +18,7 @@
 #include "ui/app/search_palette.h"
 #include "ui/components/shortcuts.h"
 #include "ui/screens/routed_screen.h"
+#include "ui/update/update_prompt.h"
 
 namespace kovra::ui {
 
@@ -74,6 +75,8 @@ class Layout {
   std::optional<std::string> loadedFor_;
   std::vector<events::Subscription> storeSubscriptions_;
   std::optional<async::TimeMs> lastSyncAt_;
+  update::NativeUpdateSource updateSource_;
+  update::UpdatePrompt updatePrompt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
