@@ -161,6 +161,9 @@ std::optional<Node> UpdatePrompt::render() const {
   if (!modal_.isOpen())
     return std::nullopt;
   const bool error = phase_ == UpdatePhase::Error;
+  // One id per state: the page leaves the children of the focused element as
+  // they are, so a new label and icon come as a new button.
+  const char* primaryId = error ? "update-retry" : busy() ? "update-installing" : "update-install";
   std::vector<Node> footer = {
       c::button({.label = texts_.translate("updater.later"),
                  .action = c::Action{kLaterAction},
@@ -172,7 +175,7 @@ std::optional<Node> UpdatePrompt::render() const {
                  .icon = error ? c::Icon::Refresh : c::Icon::Download,
                  .loading = busy(),
                  .autofocus = true,
-                 .id = "update-install"}),
+                 .id = primaryId}),
   };
   return modal_.render({.title = texts_.translate("updater.title"),
                         .body = {renderBody()},

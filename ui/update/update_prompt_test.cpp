@@ -96,7 +96,12 @@ class UpdatePromptTest : public ::testing::Test {
     source_.checked.resolve(std::optional<UpdateHandle>(offered(std::move(notes))));
   }
   const Node* dialog() { return screen_.queryByRole("dialog", "Update available"); }
-  const Node& primary() { return screen_.getById("update-install"); }
+  const Node& primary() {
+    for (const char* id : {"update-install", "update-installing", "update-retry"})
+      if (const Node* found = screen_.queryById(id))
+        return *found;
+    return screen_.getById("update-install");
+  }
   const Node& later() { return screen_.getById("update-later"); }
   bool disabled(const Node& node) { return node.attribute("disabled") != nullptr; }
 
