@@ -79,6 +79,13 @@ async::Task<void> Updater::downloadAndInstall(UpdateOffer offer,
                                               std::function<void(const DownloadEvent&)> onEvent) {
   if (options_.publicKey.empty())
     throw UpdateError("no update signing key is configured");
+  if (installing_)
+    throw UpdateError("an update is already being installed");
+  installing_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{installing_};
   // Both are read before any byte is fetched: a bad key or signature needs no download.
   const MinisignPublicKey key = parsePublicKeySetting(options_.publicKey);
   const MinisignSignature signature = parseSignature(offer.signature);

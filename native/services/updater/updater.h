@@ -47,13 +47,15 @@ class Updater {
 
   // Downloads the offer's archive (reporting each step), refuses it unless its
   // signature verifies, then installs it. Throws on any failure, with the
-  // installed build untouched.
+  // installed build untouched. One at a time: every window may offer the
+  // update, and a second call while one runs is refused.
   async::Task<void> downloadAndInstall(UpdateOffer offer,
                                        std::function<void(const DownloadEvent&)> onEvent);
 
  private:
   UpdaterOptions options_;
   UpdateFetcher fetcher_;
+  bool installing_ = false;
 };
 
 }  // namespace kovra::native::updater

@@ -198,6 +198,7 @@ TEST_F(UpdaterFlow, RefusesHostileServersWithoutInstallingAnything) {
     std::function<void()> arrange;
     std::string failure;
     bool releaseBuild = false;
+    bool oneByteTooMany = false;
   };
   const std::vector<Case> cases = {
       {"a redirect loop",
@@ -222,6 +223,12 @@ TEST_F(UpdaterFlow, RefusesHostileServersWithoutInstallingAnything) {
          server_.serve(kArchivePath, CannedResponse{.status = 404});
        },
        "answered 404"},
+      {"an archive larger than an update may be",
+       [&] {
+         publish(archive, signature);
+         server_.serve(kArchivePath, CannedResponse{.body = archive, .chunked = true});
+       },
+       "larger than an update may be", false, true},
       {"a path that climbs out of the build's folder",
        [&] {
          const std::string climbing = testing::tarGz(
@@ -235,11 +242,26 @@ TEST_F(UpdaterFlow, RefusesHostileServersWithoutInstallingAnything) {
     c.arrange();
     UpdaterOptions chosen = options();
     chosen.fetch.policy.allowLoopbackHttp = !c.releaseBuild;
+    if (c.oneByteTooMany)
+      chosen.maxArchiveBytes = archive.size() - 1;
     Updater updater(chosen);
     EXPECT_THAT(failureOf(updater), ::testing::HasSubstr(c.failure)) << c.name;
     EXPECT_EQ(installedVersion(), "0.1.3") << c.name;
     EXPECT_FALSE(fs::exists(folder_.path() / "escaped")) << c.name;
   }
+}
+
+TEST_F(UpdaterFlow, ASecondInstallWhileOneRunsIsRefusedAndTheFirstCompletes) {
+  publishSigned(testing::buildArchive("0.2.0"));
+  Updater updater(options());
+  const auto offer = run(updater.check());
+  ASSERT_TRUE(offer);
+  std::function<void(const DownloadEvent&)> ignore = [](const DownloadEvent&) {};
+  async::Promise<void> first = async::share(updater.downloadAndInstall(*offer, ignore));
+  EXPECT_THROW(run(updater.downloadAndInstall(*offer, ignore)), UpdateError);
+  ASSERT_TRUE(async::testing::runUntil([&] { return first.settled(); }, std::chrono::seconds(20)));
+  EXPECT_NO_THROW(first.result());
+  EXPECT_EQ(installedVersion(), "0.2.0");
 }
 
 TEST(BodyBudget, RefusesMoreThanAnnouncedMoreThanTheCeilingAndAnEarlyEnd) {
