@@ -93,9 +93,7 @@ class UpdateInARealWindow : public ::testing::Test {
  protected:
   UpdateInARealWindow() {
     fs::create_directories("screens");
-    fs::create_directories(installed_.folder);
-    upd::testing::writeFile(installed_.folder / "tervala-kovra", "#!/bin/sh\necho 0.1.3\n");
-    fs::permissions(installed_.folder / "tervala-kovra", fs::perms::owner_all);
+    upd::testing::makeInstalledBuild(installed_.folder, "0.1.3");
   }
 
   // Publishes the newer build; `tamper` flips one byte after signing.

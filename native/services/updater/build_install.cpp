@@ -24,7 +24,8 @@ fs::path stagingFolder(const InstallTarget& target) {
 
 void installBuild(const fs::path& archive, const InstallTarget& target,
                   const UnpackLimits& limits) {
-  if (!fs::is_regular_file(target.folder / target.executable))
+  if (!fs::is_regular_file(target.folder / target.executable) ||
+      !fs::is_regular_file(target.folder / kBuildMarker))
     throw UpdateError("no installed build at " + target.folder.string());
   const fs::path staging = stagingFolder(target);
   std::error_code error;
@@ -39,6 +40,8 @@ void installBuild(const fs::path& archive, const InstallTarget& target,
     if (!fs::is_regular_file(fs::symlink_status(executable)) ||
         ::access(executable.c_str(), X_OK) != 0)
       throw UpdateError("the archive holds no " + target.executable + " program");
+    if (!fs::is_regular_file(fs::symlink_status(staging / kBuildMarker)))
+      throw UpdateError("the archive is not a build");
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.folder.c_str(), RENAME_EXCHANGE) !=
         0)
       throw UpdateError("the new build could not be swapped in");

@@ -12,6 +12,11 @@
 
 namespace kovra::native::updater {
 
+// Every installed build's folder holds this file, and so does every build
+// archive: an update never replaces a folder that is not an installed build
+// (a development tree, say), and never installs what is not a build.
+inline constexpr const char* kBuildMarker = ".tervala-kovra-build";
+
 struct InstallTarget {
   // The folder of the installed build, which holds `executable`.
   std::filesystem::path folder;

@@ -14,9 +14,7 @@ using testing::TemporaryFolder;
 class BuildInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directory(target_.folder);
-    testing::writeFile(target_.folder / "tervala-kovra", "#!/bin/sh\necho 0.1.3\n");
-    fs::permissions(target_.folder / "tervala-kovra", fs::perms::owner_all);
+    testing::makeInstalledBuild(target_.folder, "0.1.3");
     testing::writeFile(target_.folder / "old-only", "gone after an update");
   }
 
@@ -64,7 +62,9 @@ TEST_F(BuildInstall, WhatAKilledInstallLeftBesideIsClearedByTheNextOne) {
 TEST_F(BuildInstall, AnArchiveWithoutTheProgramOrClimbingOutIsNotSwappedIn) {
   const std::vector<std::string> refused = {
       testing::tarGz({{.name = "README", .content = "no program"}}),
-      testing::tarGz({{.name = "tervala-kovra", .content = "not runnable", .mode = 0644}}),
+      testing::tarGz({{.name = "tervala-kovra", .content = "not runnable", .mode = 0644},
+                      {.name = ".tervala-kovra-build", .content = "0.2.0"}}),
+      testing::tarGz({{.name = "tervala-kovra", .content = "#!/bin/sh\n", .mode = 0755}}),
       testing::tarGz({{.name = "tervala-kovra", .content = "#!/bin/sh\n", .mode = 0755},
                       {.name = "../tervala-kovra/old-only", .content = "overwritten"}}),
   };
@@ -75,11 +75,20 @@ TEST_F(BuildInstall, AnArchiveWithoutTheProgramOrClimbingOutIsNotSwappedIn) {
   }
 }
 
-TEST_F(BuildInstall, RefusesWhenNoBuildIsInstalledWhereItWasStarted) {
-  InstallTarget elsewhere{.folder = folder_.path() / "not-an-install"};
-  fs::create_directory(elsewhere.folder);
-  EXPECT_THROW(installBuild(archiveOf(testing::buildArchive("0.2.0")), elsewhere), UpdateError);
-  EXPECT_TRUE(fs::is_empty(elsewhere.folder));
+TEST_F(BuildInstall, NeverReplacesAFolderThatIsNotAnInstalledBuild) {
+  // A program run from a development tree: the program is there, the marker is not.
+  InstallTarget tree{.folder = folder_.path() / "build"};
+  fs::create_directory(tree.folder);
+  testing::writeFile(tree.folder / "tervala-kovra", "#!/bin/sh\necho dev\n");
+  testing::writeFile(tree.folder / "CMakeCache.txt", "kept");
+  InstallTarget empty{.folder = folder_.path() / "not-an-install"};
+  fs::create_directory(empty.folder);
+
+  for (const auto& target : {tree, empty}) {
+    EXPECT_THROW(installBuild(archiveOf(testing::buildArchive("0.2.0")), target), UpdateError);
+    EXPECT_FALSE(fs::exists(target.folder / "share"));
+  }
+  EXPECT_EQ(testing::readFile(tree.folder / "CMakeCache.txt"), "kept");
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ std::string buildArchive(const std::string& version) {
       {.name = "tervala-kovra", .content = "#!/bin/sh\necho " + version + "\n", .mode = 0755},
       {.name = "share/", .type = '5', .mode = 0755},
       {.name = "share/VERSION", .content = version + "\n"},
+      {.name = ".tervala-kovra-build", .content = version + "\n"},
   });
 }
 
@@ -87,6 +88,13 @@ std::string readFile(const std::filesystem::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+void makeInstalledBuild(const std::filesystem::path& folder, const std::string& version) {
+  std::filesystem::create_directories(folder);
+  writeFile(folder / "tervala-kovra", "#!/bin/sh\necho " + version + "\n");
+  std::filesystem::permissions(folder / "tervala-kovra", std::filesystem::perms::owner_all);
+  writeFile(folder / ".tervala-kovra-build", version + "\n");
 }
 
 std::string runProgram(const std::filesystem::path& program) {

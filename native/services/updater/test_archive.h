@@ -22,6 +22,9 @@ std::string tarGz(const std::vector<TarEntry>& entries);
 // A build whose program is a shell script printing `version`.
 std::string buildArchive(const std::string& version);
 
+// An installed build in `folder` whose program prints `version`.
+void makeInstalledBuild(const std::filesystem::path& folder, const std::string& version);
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 

@@ -31,11 +31,7 @@ T run(async::Task<T> task) {
 
 class UpdaterFlow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directory(installed_.folder);
-    testing::writeFile(installed_.folder / "tervala-kovra", "#!/bin/sh\necho 0.1.3\n");
-    fs::permissions(installed_.folder / "tervala-kovra", fs::perms::owner_all);
-  }
+  void SetUp() override { testing::makeInstalledBuild(installed_.folder, "0.1.3"); }
 
   UpdaterOptions options() {
     return UpdaterOptions{
