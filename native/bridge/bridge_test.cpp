@@ -263,13 +263,10 @@ TEST_F(BridgeTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
   EXPECT_EQ(inserted.lastInsertId, 1);
 }
 
-TEST_F(BridgeTest, TheUpdaterSaysItIsNotAvailable) {
-  try {
-    core_.checkForUpdate();
-    ADD_FAILURE() << "the update check did not fail";
-  } catch (const BridgeError& failure) {
-    EXPECT_EQ(failure.what(), services::kUpdaterUnavailable);
-  }
+TEST_F(BridgeTest, WithoutAnUpdateFeedTheUpdaterFindsNothingAndInstallsNothing) {
+  EXPECT_FALSE(async::blockOn(core_.checkForUpdate()));
+  std::function<void(const updater::DownloadEvent&)> ignore = [](const updater::DownloadEvent&) {};
+  EXPECT_THROW(async::blockOn(core_.downloadAndInstall(1, ignore)), BridgeError);
 }
 
 TEST_F(BridgeTest, CreatesWindowsOnApplicationPagesOnly) {

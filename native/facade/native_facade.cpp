@@ -142,9 +142,15 @@ async::Task<std::optional<std::string>> NativeFacade::save(platform::FileDialogO
   co_return paths->front();
 }
 
-void NativeFacade::checkForUpdate() {
+async::Task<std::optional<services::UpdateHandle>> NativeFacade::checkForUpdate() {
   require("updater", "check");
-  throw bridge::BridgeError(std::string(services::kUpdaterUnavailable));
+  return service<services::UpdaterService>().check();
+}
+
+async::Task<void> NativeFacade::downloadAndInstall(
+    std::uint32_t rid, std::function<void(const updater::DownloadEvent&)> onEvent) {
+  require("updater", "download_and_install");
+  return service<services::UpdaterService>().downloadAndInstall(rid, std::move(onEvent));
 }
 
 }  // namespace kovra::native

@@ -12,6 +12,7 @@
 
 #include "native/services/event/event_hub.h"
 #include "native/services/sql/sql_api.h"
+#include "native/services/updater/updater_service.h"
 #include "native/services/window/window_service.h"
 #include "native/shell/app.h"
 
@@ -65,8 +66,12 @@ class NativeFacade final : public sql::SqlApi {
   async::Task<std::optional<std::vector<std::string>>> open(platform::FileDialogOptions options);
   async::Task<std::optional<std::string>> save(platform::FileDialogOptions options);
 
-  // "plugin:updater|check" (not available in this build: always throws).
-  void checkForUpdate();
+  // "plugin:updater|check": the offered update, or none (also when no feed is configured).
+  async::Task<std::optional<services::UpdateHandle>> checkForUpdate();
+  // "plugin:updater|download_and_install" of a checked update; `onEvent` hears
+  // Started, each Progress and Finished. Resolves once the new build is installed.
+  async::Task<void> downloadAndInstall(std::uint32_t rid,
+                                       std::function<void(const updater::DownloadEvent&)> onEvent);
 
  private:
   void require(std::string_view group, std::string_view command) const;

@@ -65,7 +65,10 @@ Layout::Layout(LayoutServices services)
           syncStore_, services_.connectivity, services_.common.texts, services_.common.invalidate}),
       notifications_(notifications::NotificationCenterServices{
           services_.database, services_.common.backend, services_.window, services_.common.texts,
-          services_.common.navigate, services_.common.invalidate}) {
+          services_.common.navigate, services_.common.invalidate}),
+      updateSource_(services_.window.native()),
+      updatePrompt_(updateSource_, services_.common.texts, services_.common.invalidate) {
+  updatePrompt_.mount();
   const auto& texts = services_.common.texts;
   shortcuts_ = {
       {.key = "n",
@@ -134,7 +137,8 @@ std::vector<SearchEntry> Layout::searchEntries() const {
 }
 
 bool Layout::handleEvent(const UiEvent& event) {
-  if (notifications_.panel().handleEvent(event) || syncIndicator_.handleEvent(event))
+  if (notifications_.panel().handleEvent(event) || syncIndicator_.handleEvent(event) ||
+      updatePrompt_.handleEvent(event))
     return true;
   if (event.action.starts_with("palette:")) {
     palette_.handleEvent(event, searchEntries());
@@ -173,6 +177,8 @@ Node Layout::render(bool signingOut) {
     layout.append(palette_.render(searchEntries(), services_.common.texts));
   if (notifications_.panel().isOpen())
     layout.append(notifications_.panel().renderPanel());
+  if (auto updateDialog = updatePrompt_.render())
+    layout.append(std::move(*updateDialog));
   return layout;
 }
 

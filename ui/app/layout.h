@@ -22,6 +22,7 @@
 #include "ui/sync_status/sync_indicator.h"
 #include "ui/sync_status/sync_store.h"
 #include "ui/sync_status/trainer_lists.h"
+#include "ui/update/update_prompt.h"
 
 namespace kovra::ui {
 
@@ -83,6 +84,8 @@ class Layout {
   sync_status::syncStore syncStore_;
   sync_status::SyncIndicator syncIndicator_;
   notifications::NotificationCenter notifications_;
+  update::NativeUpdateSource updateSource_;
+  update::UpdatePrompt updatePrompt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -37,6 +37,8 @@ std::string pathData(Icon which) {
              "M16 4h2a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2h2";
     case Icon::Close:
       return "M18 6 6 18M6 6l12 12";
+    case Icon::Download:
+      return "M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4M7 10l5 5 5-5M12 15V3";
     case Icon::Dashboard:
       return "M3 3h7v9H3ZM14 3h7v5h-7ZM14 12h7v9h-7ZM3 16h7v5H3Z";
     case Icon::Dumbbell:
@@ -61,6 +63,8 @@ std::string pathData(Icon which) {
              "6";
     case Icon::Moon:
       return "M12 3a6 6 0 0 0 9 9 9 9 0 1 1-9-9Z";
+    case Icon::Refresh:
+      return "M21 12a9 9 0 1 1-2.6-6.4L21 8M21 3v5h-5";
     case Icon::Plus:
       return "M12 5v14M5 12h14";
     case Icon::Search:

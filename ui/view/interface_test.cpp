@@ -164,7 +164,7 @@ TEST_F(InterfaceTest, ItsFacadeRunsTheCapabilityCheckForItsWindow) {
   native.setFocus("main");
   native::NativeFacade outsider(*app_.app, "settings");
   EXPECT_THROW(outsider.setFocus("main"), native::config::CapabilityError);
-  EXPECT_THROW(native.checkForUpdate(), std::runtime_error);
+  EXPECT_THROW(outsider.checkForUpdate(), native::config::CapabilityError);
 }
 
 TEST_F(InterfaceTest, RowsCrossTheFacadeAsValues) {

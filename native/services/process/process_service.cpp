@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "native/bridge/bridge_error.h"
 #include "native/command_line.h"
 
@@ -19,6 +21,17 @@ void ProcessService::restart() {
   exit(0);
 }
 
+namespace {
+
+// Read before anything runs: once an update has swapped the installed build,
+// /proc/self/exe names the old program, and the restart must start the new one.
+const std::string kStartedFrom = [] {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}();
+
+}  // namespace
+
 void restartProcess() {
   std::vector<std::string> arguments = restartArguments(processArguments());
   if (arguments.empty())
@@ -27,7 +40,7 @@ void restartProcess() {
   for (auto& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  execv(kStartedFrom.empty() ? "/proc/self/exe" : kStartedFrom.c_str(), argv.data());
 }
 
 void ProcessService::registerCommands(bridge::CommandTable& commands) {
