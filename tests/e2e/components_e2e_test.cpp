@@ -33,6 +33,8 @@ class ComponentPage final : public ui::View {
   ui::Node render() override {
     ui::Node page = ui::h("main", {{"id", "page"}});
     page.append(button({.label = "Edit client", .action = Action{"open"}, .id = "open"}));
+    page.append(button(
+        {.label = "Saved " + std::to_string(saves), .action = Action{"save"}, .id = "save"}));
     page.append(textInput({.id = "search",
                            .label = "Search",
                            .value = query,
@@ -65,6 +67,8 @@ class ComponentPage final : public ui::View {
       confirm_.ask({.title = "Remove this client?"}, [] {});
     else if (event.action == "search")
       query = event.value.value_or("");
+    else if (event.action == "save")
+      ++saves;
     else if (event.action == "openCard")
       ++cardsOpened;
     else if (event.action == "probe")
@@ -73,6 +77,7 @@ class ComponentPage final : public ui::View {
 
   std::string query;
   int cardsOpened = 0;
+  int saves = 0;
   Json report;
 
  private:
@@ -134,6 +139,24 @@ TEST_F(ComponentsInARealWindow, FocusMovesIntoDialogsAndBackOutOneAtATime) {
 
   pressOnFocused("Escape");
   ASSERT_TRUE(pageReports({{"focus", "open"}, {"held", false}})) << page_->report;
+}
+
+TEST_F(ComponentsInARealWindow, AFocusedButtonShowsItsNewLabel) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  for (int press = 1; press <= 2; ++press) {
+    app_.evaluate(testing::probeCall("click.js", "save", true));
+    ASSERT_TRUE(runUntil([&] { return page_->saves == press; }, 10s));
+    const Json expected = {{"text", "Saved " + std::to_string(press)}, {"focused", true}};
+    EXPECT_TRUE(runUntil(
+        [&] {
+          page_->report = nullptr;
+          app_.evaluate(testing::probeCall("report_text.js", "save"));
+          runUntil([&] { return !page_->report.is_null(); }, 2s);
+          return page_->report == expected;
+        },
+        10s))
+        << page_->report;
+  }
 }
 
 TEST_F(ComponentsInARealWindow, TheClearButtonEmptiesTheFieldAsIfTypedAndKeepsTheFocus) {

@@ -35,6 +35,15 @@ function isRegionElement(node) {
   return node.nodeType === Node.ELEMENT_NODE && node.hasAttribute(p.ATTR_REGION);
 }
 
+function holdsTypedText(element) {
+  return (
+    element instanceof HTMLInputElement ||
+    element instanceof HTMLTextAreaElement ||
+    element instanceof HTMLSelectElement ||
+    element.isContentEditable
+  );
+}
+
 const morphOptions = {
   morphStyle: 'outerHTML',
   ignoreActiveValue: true,
@@ -46,6 +55,14 @@ const morphOptions = {
         return false;
       }
       return true;
+    },
+    // The morph leaves the children of the focused element alone, which keeps
+    // what is typed in a field but would leave a focused button's label or a
+    // focused row's text stale: those are morphed here.
+    afterNodeMorphed(oldNode, newNode) {
+      if (oldNode !== document.activeElement || oldNode === document.body) return;
+      if (!(oldNode instanceof Element) || holdsTypedText(oldNode)) return;
+      Idiomorph.morph(oldNode, [...newNode.childNodes], { ...morphOptions, morphStyle: 'innerHTML' });
     },
     beforeNodeMorphed(oldNode, newNode) {
       if (oldNode.nodeType !== Node.ELEMENT_NODE) return true;
