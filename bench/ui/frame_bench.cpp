@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/ui/frame_bench_view.h"
+#include "bench/ui/frame_timing.h"
 #include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/testing/run_until.h"
 #include "tests/support/real_window_app.h"
@@ -23,17 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using kovra::native::bridge::Json;
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  if (values.empty())
-    return 0;
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
-
-double median(std::vector<double> values) {
-  return percentile(std::move(values), 0.5);
-}
+using kovra::bench::median;
+using kovra::bench::percentile;
 
 // Queries typed one after another: each changes the drawn entries.
 const std::vector<std::string> kQueries = {"1", "12", "123", "12", "1",
@@ -77,28 +69,6 @@ struct FrameTimes {
   std::vector<double> routes;
 };
 
-// Runs `act` (page script) and waits for the mutation of `watched` and the frame after it.
-const char* kTimeToNextFrame = R"((() => {
-  const watched = document.getElementById('%s');
-  const started = performance.now();
-  const observer = new MutationObserver(() => {
-    observer.disconnect();
-    // Rendering runs right after the frame's animation callbacks; a message
-    // posted from one arrives once the frame that shows the change is painted.
-    requestAnimationFrame(() => {
-      const painted = new MessageChannel();
-      painted.port1.onmessage = () => {
-        const probe = document.getElementById('probe');
-        probe.value = JSON.stringify({ frame: performance.now() - started });
-        probe.dispatchEvent(new Event('input', { bubbles: true }));
-      };
-      painted.port2.postMessage(0);
-    });
-  });
-  observer.observe(watched, { childList: true, subtree: true, characterData: true, attributes: true });
-  %s
-})())";
-
 std::optional<FrameTimes> webviewFrame() {
   kovra::bench::FrameBenchView* view = nullptr;
   kovra::testing::RealWindowApp app([&](kovra::ui::Interface&) {
@@ -110,9 +80,7 @@ std::optional<FrameTimes> webviewFrame() {
     return std::nullopt;
   auto timed = [&](const std::string& watched, const std::string& act) -> std::optional<double> {
     view->report = nullptr;
-    char script[2048];
-    std::snprintf(script, sizeof script, kTimeToNextFrame, watched.c_str(), act.c_str());
-    app.evaluate(script);
+    app.evaluate(kovra::bench::timeToFrameScript(watched, act));
     if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s))
       return std::nullopt;
     return view->report.value("frame", 0.0);

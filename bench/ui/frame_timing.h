@@ -1,0 +1,56 @@
+#pragma once
+
+// What the webview benchmarks share: medians and percentiles, and the page
+// script that times an action to the frame that shows it.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kovra::bench {
+
+inline double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  if (values.empty())
+    return 0;
+  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+inline double median(std::vector<double> values) {
+  return percentile(std::move(values), 0.5);
+}
+
+// Page script: runs `act`, waits for the page to change inside the element
+// `watched` (none: no change is waited for, as when typing sends nothing
+// back) and reports through the #probe field, as {"frame": ms}, when the frame
+// that shows it is painted. Rendering runs right after the frame's animation
+// callbacks, so a message posted from one arrives once that frame is painted.
+inline std::string timeToFrameScript(const std::string& watched, const std::string& act) {
+  const std::string report = R"(
+    const report = () => requestAnimationFrame(() => {
+      const painted = new MessageChannel();
+      painted.port1.onmessage = () => {
+        const probe = document.getElementById('probe');
+        probe.value = JSON.stringify({ frame: performance.now() - started });
+        probe.dispatchEvent(new Event('input', { bubbles: true }));
+      };
+      painted.port2.postMessage(0);
+    });)";
+  if (watched.empty())
+    return "(() => { const started = performance.now();" + report + act + "; report(); })()";
+  return "(() => { const started = performance.now();" + report +
+         "const observer = new MutationObserver(() => { observer.disconnect(); report(); });"
+         "observer.observe(document.getElementById('" +
+         watched +
+         "'), { childList: true, subtree: true, characterData: true, attributes: true });" + act +
+         "; })()";
+}
+
+inline void printTimes(const char* name, const std::vector<double>& times) {
+  std::printf("%s: %.1f ms\n", name, median(times));
+  std::printf("%s_p95: %.1f ms\n", name, percentile(times, 0.95));
+}
+
+}  // namespace kovra::bench

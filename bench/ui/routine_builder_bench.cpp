@@ -1,0 +1,284 @@
+// The routine builder in a real webview, signed in over a scripted backend,
+// on an 8-day routine of 60 exercises with every card of the shown day open:
+// a keystroke in a set cell (nothing crosses the bridge) and in an exercise's
+// name (its card does), and adding an exercise, each from the page event to
+// the frame that shows it; and the interface's own time from event to HTML.
+// Prints medians and 95th percentiles. A process holds one webview context,
+// so this runs apart from the other webview benchmarks.
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/http/fake_transport.h"
+#include "bench/ui/frame_timing.h"
+#include "src/lib/async/block_on.h"
+#include "src/lib/async/detached.h"
+#include "src/lib/async/testing/run_until.h"
+#include "tests/support/real_window_app.h"
+#include "ui/app/application_view.h"
+#include "ui/session/native_session_platform.h"
+#include "ui/view/page_protocol.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kovra::async::testing::runFor;
+using kovra::async::testing::runUntil;
+using kovra::backend::testing::FakeTransport;
+using nlohmann::json;
+
+constexpr int kDays = 8;
+constexpr int kExercises = 60;
+constexpr int kSetsPerExercise = 4;
+constexpr int kRuns = 40;
+
+class NoReports final : public kovra::backend::ErrorReportSender {
+ public:
+  kovra::async::Task<void> send(std::string, json) override { co_return; }
+};
+
+json userJson() {
+  return {{"id", "u-1"},
+          {"email", "coach@example.com"},
+          {"created_at", "2024-01-01T00:00:00Z"},
+          {"last_sign_in_at", "2024-06-01T00:00:00Z"}};
+}
+
+json trainerProfile() {
+  return {{"id", "u-1"},
+          {"email", "coach@example.com"},
+          {"full_name", "Coach"},
+          {"role", "trainer"},
+          {"avatar_url", nullptr},
+          {"language", "en"},
+          {"role_confirmed", true},
+          {"notification_prefs", json::object()},
+          {"created_at", "2024-01-01T00:00:00Z"},
+          {"updated_at", "2024-01-02T00:00:00Z"}};
+}
+
+// The application's view with the page's reports to the benchmark taken
+// off the event stream.
+class ReportingView final : public kovra::ui::View {
+ public:
+  explicit ReportingView(std::unique_ptr<kovra::ui::View> inner) : inner_(std::move(inner)) {}
+  kovra::ui::Node render() override { return inner_->render(); }
+  void handleEvent(const kovra::ui::UiEvent& event) override {
+    if (event.action == "bench:report")
+      report = json::parse(event.value.value_or("null"), nullptr, false);
+    else
+      inner_->handleEvent(event);
+  }
+  void routeChanged(const std::string& path) override { inner_->routeChanged(path); }
+  void environmentChanged() override { inner_->environmentChanged(); }
+
+  json report;
+
+ private:
+  std::unique_ptr<kovra::ui::View> inner_;
+};
+
+// The application's root view, signed in as a trainer over a backend that
+// answers every read with nothing.
+std::unique_ptr<kovra::ui::View> signedInWindow(kovra::ui::Interface& window,
+                                                kovra::ui::ApplicationView*& made) {
+  auto transport = std::make_unique<FakeTransport>("http://backend");
+  transport->on("GET", "/rest/v1/", FakeTransport::json(200, "[]"));
+  transport->on("POST", "/rest/v1/", FakeTransport::json(201, "[]"));
+  transport->on("GET", "/auth/v1/user", FakeTransport::json(200, userJson().dump()));
+  transport->on("GET", "/rest/v1/profiles", FakeTransport::json(200, trainerProfile().dump()));
+  auto storage = std::make_unique<kovra::backend::MemorySessionStorage>();
+  const json session = {{"access_token", "access"},
+                        {"refresh_token", "refresh"},
+                        {"token_type", "bearer"},
+                        {"expires_at", 4102444800},
+                        {"user", userJson()}};
+  kovra::async::blockOn(storage->save(session.dump()));
+  auto client = std::make_unique<kovra::backend::BackendClient>(
+      kovra::backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr,
+      std::move(storage), kovra::backend::AuthOptions{true, false});
+  auto services = std::make_unique<kovra::ui::WindowServices>(window.native(), std::move(client),
+                                                              "en", std::make_shared<NoReports>());
+  auto view = std::make_unique<kovra::ui::ApplicationView>(
+      window, std::move(services),
+      std::make_unique<kovra::ui::session::NativeSessionPlatform>(window.native()));
+  made = view.get();
+  return view;
+}
+
+std::string exerciseId(int exercise) {
+  return "e-" + std::to_string(exercise);
+}
+
+std::string setId(int exercise, int set) {
+  return "s-" + std::to_string(exercise) + "-" + std::to_string(set);
+}
+
+// The routine "r-bench", one statement per table.
+std::vector<std::string> routineRows() {
+  std::string days =
+      "INSERT INTO routine_days (id, routine_id, day_name, weekday, \"order\", "
+      "synced_at) VALUES ";
+  for (int day = 0; day < kDays; ++day) {
+    days += std::string(day ? ", " : "") + "('d-" + std::to_string(day) + "', 'r-bench', 'Day " +
+            std::to_string(day + 1) + "', " + (day < 7 ? std::to_string(day) : "NULL") + ", " +
+            std::to_string(day) + ", 1700000000)";
+  }
+  std::string exercises =
+      "INSERT INTO exercises (id, routine_day_id, name, sets, reps, "
+      "\"order\", synced_at) VALUES ";
+  std::string sets =
+      "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, target_rpe, "
+      "rest_seconds, set_type, synced_at) VALUES ";
+  for (int exercise = 0; exercise < kExercises; ++exercise) {
+    const int day = exercise % kDays;
+    exercises += std::string(exercise ? ", " : "") + "('" + exerciseId(exercise) + "', 'd-" +
+                 std::to_string(day) + "', 'Lift " + std::to_string(exercise) + "', " +
+                 std::to_string(kSetsPerExercise) + ", '8', " + std::to_string(exercise / kDays) +
+                 ", 1700000000)";
+    for (int set = 0; set < kSetsPerExercise; ++set) {
+      sets += std::string(exercise || set ? ", " : "") + "('" + setId(exercise, set) + "', '" +
+              exerciseId(exercise) + "', " + std::to_string(set + 1) + ", '8', 8, 120, '" +
+              (set == 0 ? "warmup" : "working") + "', 1700000000)";
+    }
+  }
+  return {
+      "INSERT INTO routines (id, trainer_id, name, is_active, progression_type, created_at, "
+      "updated_at, synced_at, pending_sync) VALUES ('r-bench', 'u-1', 'Eight days', 0, "
+      "'strength', 1700000000, 1700000000, 1700000000, 0)",
+      days, exercises, sets};
+}
+
+struct Figures {
+  std::vector<double> setCellFrames;
+  std::vector<double> nameFrames;
+  std::vector<double> addFrames;
+  std::vector<double> setCellEventToHtml;
+};
+
+std::nullopt_t failed(const char* step) {
+  std::fprintf(stderr, "ui: the builder benchmark stopped at %s\n", step);
+  return std::nullopt;
+}
+
+std::optional<Figures> measure() {
+  kovra::ui::ApplicationView* view = nullptr;
+  ReportingView* reports = nullptr;
+  kovra::testing::RealWindowApp app([&](kovra::ui::Interface& window) {
+    auto made = std::make_unique<ReportingView>(signedInWindow(window, view));
+    reports = made.get();
+    return made;
+  });
+  if (!app.waitForFirstPaint())
+    return failed("step 1");
+  kovra::ui::Interface& window = *app.mainInterface();
+  if (!runUntil(
+          [&] {
+            const auto state = view->services().sync().engine().getState();
+            return view->auth().profile().has_value() && state.lastSyncAt && !state.isSyncing;
+          },
+          60s))
+    return failed("step 2");
+  bool stored = false;
+  auto store = [](kovra::ui::ApplicationView& view, bool& done) -> kovra::async::Task<void> {
+    for (const auto& sql : routineRows())
+      co_await view.services().database().execute(sql);
+    done = true;
+  };
+  kovra::async::spawnDetached(store(*view, stored), "[bench] store the routine");
+  if (!runUntil([&] { return stored; }, 30s))
+    return failed("step 3");
+
+  window.navigate("/routines/r-bench");
+  const std::string firstCard = "rb-ex-" + exerciseId(0);
+  if (!runUntil([&] { return window.lastTree() && window.lastTree()->findById(firstCard); }, 30s))
+    return failed("step 4");
+  runFor(1s);  // the page draws it
+  // The page reports through a field of its own, outside every region.
+  app.evaluate(
+      "{const probe = document.createElement('input'); probe.id = 'probe';"
+      "probe.setAttribute('data-on-input', 'bench:report'); document.body.append(probe);}");
+  // Every card of the shown day open.
+  for (int exercise = 0; exercise < kExercises; exercise += kDays) {
+    const std::string toggle = "rb-ex-" + exerciseId(exercise) + "-toggle";
+    const auto* button = window.lastTree()->findById(toggle);
+    if (button && *button->attribute("aria-expanded") == "false")
+      app.evaluate("document.getElementById('" + toggle + "').click()");
+  }
+  const int lastOfTheDay = (kExercises - 1) / kDays * kDays;
+  const std::string lastReps = "rb-set-" + setId(lastOfTheDay, 0) + "-reps";
+  if (!runUntil([&] { return window.lastTree()->findById(lastReps) != nullptr; }, 30s))
+    return failed("step 5");
+  runFor(1s);
+  auto timed = [&](const std::string& watched, const std::string& act) -> std::optional<double> {
+    reports->report = nullptr;
+    app.evaluate(kovra::bench::timeToFrameScript(watched, act));
+    if (!runUntil([&] { return reports->report.is_object(); }, 30s))
+      return failed("step 6");
+    return reports->report.value("frame", 0.0);
+  };
+
+  Figures figures;
+  const std::string reps = "rb-set-" + setId(0, 1) + "-reps";
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string typed = "8" + std::string(static_cast<std::size_t>(run % 5), '0');
+    const auto frame =
+        timed("", "const f = document.getElementById('" + reps + "'); f.value = '" + typed +
+                      "'; f.dispatchEvent(new Event('input', {bubbles: true}))");
+    if (!frame)
+      return failed("step 7");
+    figures.setCellFrames.push_back(*frame);
+  }
+  const std::string name = "rb-ex-" + exerciseId(0) + "-name";
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string typed = "Squat " + std::to_string(run);
+    const auto frame = timed("rb-ex-" + exerciseId(0),
+                             "const f = document.getElementById('" + name + "'); f.value = '" +
+                                 typed + "'; f.dispatchEvent(new Event('input', {bubbles: true}))");
+    if (!frame)
+      return failed("step 8");
+    figures.nameFrames.push_back(*frame);
+  }
+  // The interface's own share of a set-cell keystroke.
+  for (int run = 0; run < kRuns; ++run) {
+    const json event = {
+        {"action", "rb:set-field"},
+        {"targetId", reps},
+        {"value", std::to_string(run)},
+        {"args", {{"exercise", exerciseId(0)}, {"set", setId(0, 1)}, {"field", "reps"}}}};
+    const auto started = std::chrono::steady_clock::now();
+    window.handlePageMessage(kovra::ui::protocol::kEvent, event);
+    window.renderNow();
+    figures.setCellEventToHtml.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count());
+  }
+  for (int run = 0; run < 12; ++run) {
+    const auto frame =
+        timed("routine-builder", "document.getElementById('rb-add-exercise').click()");
+    if (!frame)
+      return failed("step 9");
+    figures.addFrames.push_back(*frame);
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main() {
+  const auto figures = measure();
+  if (!figures) {
+    std::fprintf(stderr, "ui: the routine builder did not report its frames\n");
+    return 1;
+  }
+  kovra::bench::printTimes("ui_builder_set_cell_keystroke_to_next_frame", figures->setCellFrames);
+  kovra::bench::printTimes("ui_builder_set_cell_keystroke_event_to_html",
+                           figures->setCellEventToHtml);
+  kovra::bench::printTimes("ui_builder_exercise_name_keystroke_to_next_frame", figures->nameFrames);
+  kovra::bench::printTimes("ui_builder_add_exercise_to_next_frame", figures->addFrames);
+  return 0;
+}
