@@ -1,6 +1,7 @@
 #include "ui/stores/use_direct_invitation_store.h"
 
 #include <map>
+#include <stdexcept>
 
 #include "backend/errors/user_message.h"
 #include "src/lib/async/scheduler.h"
@@ -172,6 +173,17 @@ async::Task<void> useDirectInvitationStore::loadPendingInvitations(std::string t
     co_return;
   state_.pendingInvitations = std::move(invitations);
   changed();
+}
+
+async::Task<void> useDirectInvitationStore::recordReminder(std::string relationId,
+                                                           std::string invitedAt) {
+  const auto time = timefmt::parseIso8601(invitedAt);
+  if (!time)
+    throw std::invalid_argument("the reminder time is not a time: " + invitedAt);
+  const auto& relations = db::professionalClients();
+  co_await db::updateRows(services_.database, relations,
+                          db::assignments(relations.invitedAt(*time)),
+                          db::eq(relations.id, relationId));
 }
 
 }  // namespace kovra::ui::stores

@@ -68,6 +68,12 @@ class useDirectInvitationStore {
   async::Task<CancelInvitationOutcome> cancelInvitation(std::string relationId,
                                                         std::string trainerId);
   async::Task<void> loadPendingInvitations(std::string trainerId);
+  // Writes the time the server gave a reminder into the mirrored relation,
+  // as the server's own value (not a change to push). Throws.
+  async::Task<void> recordReminder(std::string relationId, std::string invitedAt);
+
+  // The mirror these relations live in, for reads that go with them.
+  db::Database& database() const { return services_.database; }
 
  private:
   void changed() { listeners_.notify("[directInvitationStore]"); }
