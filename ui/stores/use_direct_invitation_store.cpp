@@ -80,21 +80,23 @@ async::Task<void> mirrorInvitedClient(db::Database& database, std::string traine
   const db::Condition sameRelation = db::allOf({db::eq(relations.professionalId, trainerId),
                                                 db::eq(relations.clientId, invited.clientId),
                                                 db::eq(relations.serviceType, kTraining)});
-  const auto existing = co_await db::selectRows(database, relations, sameRelation);
-  if (existing.empty()) {
+  // Update first: a former relation with this client takes the new id. A pull
+  // of the server's new row may land at any moment, so the insert gives way to it.
+  const auto updated = co_await db::updateRows(
+      database, relations,
+      db::assignments(relations.id(invited.relationId), relations.status(kPending),
+                      relations.invitedAt(now), relations.syncedAt(now),
+                      relations.pendingSync(false)),
+      sameRelation);
+  if (updated.rowsAffected == 0) {
     co_await db::insertRow(
         database, relations,
         db::assignments(relations.id(invited.relationId), relations.professionalId(trainerId),
                         relations.clientId(invited.clientId), relations.serviceType(kTraining),
                         relations.status(kPending), relations.shareCrossData(true),
                         relations.invitedAt(now), relations.syncedAt(now),
-                        relations.pendingSync(false)));
-  } else {
-    co_await db::updateRows(database, relations,
-                            db::assignments(relations.id(invited.relationId),
-                                            relations.status(kPending), relations.invitedAt(now),
-                                            relations.syncedAt(now), relations.pendingSync(false)),
-                            sameRelation);
+                        relations.pendingSync(false)),
+        db::OnConflict::ignore());
   }
   const auto& profiles = db::profiles();
   const std::optional<std::string> noName;
