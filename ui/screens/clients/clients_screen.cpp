@@ -486,7 +486,8 @@ Node ClientsScreen::renderContent(const std::vector<ClientRelationView>& shown) 
 
 Node ClientsScreen::render() {
   const auto shown = cl::filterRoster(context_.stores.clients.state().clients, search_, filter_);
-  Node screen = h("div", {{"class", "screen clients-screen"}}, {renderHeader(shown.size())});
+  Node screen = h("div", {{"class", "screen clients-screen"}, {"data-testid", "clients-screen"}},
+                  {renderHeader(shown.size())});
   if (auto pending = renderPendingInvitations())
     screen.append(std::move(*pending));
   if (auto links = panel_.render())
