@@ -30,6 +30,9 @@ using stores::ClientRelationView;
 namespace {
 
 constexpr int kPlaceholderRows = 5;
+// Rows drawn at once: a long roster grows by this many on request, so a
+// keystroke in the search never redraws thousands of rows.
+constexpr std::size_t kRowsPerPage = 100;
 constexpr async::Milliseconds kTick{1000};
 
 std::string nameOf(const ClientRelationView& relation) {
@@ -62,6 +65,7 @@ std::vector<std::string> clientIdsOf(const std::vector<ClientRelationView>& clie
 
 ClientsScreen::ClientsScreen(RoutedScreenContext context)
     : context_(std::move(context)),
+      rowLimit_(kRowsPerPage),
       table_("clients", {}),
       panel_(context_),
       addDialog_(context_, panel_) {
@@ -239,11 +243,16 @@ bool ClientsScreen::handleEvent(const UiEvent& event) {
     addDialog_.open();
   } else if (event.action == "cl:search") {
     search_ = event.value.value_or("");
+    rowLimit_ = kRowsPerPage;
   } else if (event.action == "cl:filter") {
     filter_ = cl::statusFilterNamed(stringArg(event, "filter"));
+    rowLimit_ = kRowsPerPage;
   } else if (event.action == "cl:clear-filter") {
     search_.clear();
     filter_ = cl::StatusFilter::All;
+    rowLimit_ = kRowsPerPage;
+  } else if (event.action == "cl:show-more") {
+    rowLimit_ += kRowsPerPage;
   } else if (event.action == "cl:retry") {
     if (trainerId_)
       async::spawnDetached(context_.stores.clients.loadClients(*trainerId_), "[clients] reload");
@@ -476,12 +485,31 @@ Node ClientsScreen::renderContent(const std::vector<ClientRelationView>& shown) 
                                    .action = c::Action{"cl:clear-filter"},
                                    .id = "cl-clear-filter"}});
   }
-  return table_.render(
-      shown, {.rowKey = [](const ClientRelationView& relation) { return relation.id; },
-              .rowAction = [](const ClientRelationView& relation) -> std::optional<c::Action> {
-                return c::Action{"cl:open-client", json{{"clientId", relation.client_id}}};
-              },
-              .label = texts.translate("trainer.myClients")});
+  const auto order = table_.order(shown);
+  const std::size_t drawn = std::min(rowLimit_, shown.size());
+  std::vector<ClientRelationView> visible;
+  visible.reserve(drawn);
+  for (std::size_t i = 0; i < drawn; ++i)
+    visible.push_back(shown[order[i]]);
+  Node content =
+      h("div", {{"class", "clients-table"}},
+        {table_.render(
+            visible,
+            {.rowKey = [](const ClientRelationView& relation) { return relation.id; },
+             .rowAction = [](const ClientRelationView& relation) -> std::optional<c::Action> {
+               return c::Action{"cl:open-client", json{{"clientId", relation.client_id}}};
+             },
+             .label = texts.translate("trainer.myClients")})});
+  if (drawn < shown.size()) {
+    const auto more = static_cast<std::int64_t>(std::min(kRowsPerPage, shown.size() - drawn));
+    content.append(
+        h("div", {{"class", "clients-table__more"}},
+          {c::button({.label = texts.translate("kovraDesktop.clients.showMore", {{"count", more}}),
+                      .action = c::Action{"cl:show-more"},
+                      .variant = c::ButtonVariant::Outline,
+                      .id = "cl-show-more"})}));
+  }
+  return content;
 }
 
 Node ClientsScreen::render() {

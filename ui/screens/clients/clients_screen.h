@@ -61,6 +61,7 @@ class ClientsScreen final : public RoutedScreen {
   RoutedScreenContext context_;
   std::string search_;
   clients::StatusFilter filter_ = clients::StatusFilter::All;
+  std::size_t rowLimit_;  // how many of the passing rows are drawn
   std::map<std::string, stores::TrainingStatus> statuses_;
   std::vector<std::string> statusIds_;  // the client ids the statuses were asked for
   std::uint64_t statusRound_ = 0;

@@ -230,6 +230,32 @@ TEST_F(ClientsScreenTest, TheRosterSearchesFiltersCountsAndOpensAClient) {
   EXPECT_EQ(navigated_, (std::vector<std::string>{"/clients/c-r4"}));
 }
 
+TEST_F(ClientsScreenTest, ALongRosterIsDrawnAHundredRowsAtATimeInSortedOrder) {
+  for (int i = 0; i < 250; ++i) {
+    const auto n = std::to_string(1000 + i);
+    exec(
+        "INSERT INTO professional_clients (id, professional_id, client_id, status, service_type, "
+        "invited_at) VALUES ('r" +
+        n + "', 'u-1', 'c" + n + "', 'active', 'training', 1)");
+    exec("INSERT INTO profiles (id, email, full_name, role, created_at) VALUES ('c" + n + "', 'c" +
+         n + "@x.test', 'Client " + n + "', 'client', 1)");
+  }
+  auto& screen = open();
+  EXPECT_EQ(screen.getByTestId("clients-count").textContent(), "250 clients");
+  EXPECT_EQ(screen.queryAllByRole("row").size(), 101u);
+  screen.click(screen.getByRole("button", "Full Name"));
+  screen.click(screen.getByRole("button", "Full Name"));  // descending: the last ones first
+  EXPECT_NE(rowTexts()[1].find("Client 1249"), std::string::npos);
+  screen.click(screen.getByRole("button", "Show 100 more"));
+  screen.click(screen.getByRole("button", "Show 50 more"));
+  EXPECT_EQ(screen.queryAllByRole("row").size(), 251u);
+  EXPECT_EQ(screen.queryById("cl-show-more"), nullptr);
+  // A new search starts again from the first hundred.
+  screen.type(screen.getByLabel("Search by name or email"), "client");
+  EXPECT_EQ(screen.queryAllByRole("row").size(), 101u);
+  EXPECT_EQ(screen.getByTestId("clients-count").textContent(), "250 clients");
+}
+
 TEST_F(ClientsScreenTest, NoRelationsInvitesToAddAClient) {
   auto& screen = open();
   EXPECT_NE(screen.queryByText("You don't have any clients yet"), nullptr);
