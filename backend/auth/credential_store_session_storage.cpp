@@ -25,6 +25,14 @@ const SecretSchema* sessionSchema() {
 
 constexpr const char* kEntry = "backend-session";
 
+// Every window's storage stands for the same entry of the credential store,
+// so without a store they share one value in memory: a window opened later
+// finds the session the first one signed in with.
+MemorySessionStorage::SharedValue processWideFallbackValue() {
+  static const auto value = std::make_shared<std::optional<std::string>>();
+  return value;
+}
+
 class CredentialStoreSessionStorage final : public SessionStorage {
  public:
   async::Task<std::optional<std::string>> load() override {
@@ -84,7 +92,7 @@ class CredentialStoreSessionStorage final : public SessionStorage {
     // The reason names the D-Bus service, never the secret.
     log::warn("[auth] no credential store available (" + reason +
               "); the session will last only while the application runs");
-    fallback_ = std::make_unique<MemorySessionStorage>();
+    fallback_ = std::make_unique<MemorySessionStorage>(processWideFallbackValue());
   }
 
   std::unique_ptr<MemorySessionStorage> fallback_;

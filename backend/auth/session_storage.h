@@ -46,7 +46,8 @@ class MemorySessionStorage final : public SessionStorage {
 
 // The Secret Service (libsecret) entry of this application. If the service
 // cannot be reached the storage logs a warning once and keeps the session
-// in memory only, so it does not survive a restart.
+// in memory only, shared by every storage of the process (so every window),
+// so it does not survive a restart.
 std::unique_ptr<SessionStorage> createCredentialStoreSessionStorage();
 
 }  // namespace kovra::backend

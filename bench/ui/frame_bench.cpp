@@ -83,11 +83,17 @@ const char* kTimeToNextFrame = R"((() => {
   const started = performance.now();
   const observer = new MutationObserver(() => {
     observer.disconnect();
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      const probe = document.getElementById('probe');
-      probe.value = JSON.stringify({ frame: performance.now() - started });
-      probe.dispatchEvent(new Event('input', { bubbles: true }));
-    }));
+    // Rendering runs right after the frame's animation callbacks; a message
+    // posted from one arrives once the frame that shows the change is painted.
+    requestAnimationFrame(() => {
+      const painted = new MessageChannel();
+      painted.port1.onmessage = () => {
+        const probe = document.getElementById('probe');
+        probe.value = JSON.stringify({ frame: performance.now() - started });
+        probe.dispatchEvent(new Event('input', { bubbles: true }));
+      };
+      painted.port2.postMessage(0);
+    });
   });
   observer.observe(watched, { childList: true, subtree: true, characterData: true, attributes: true });
   %s

@@ -90,12 +90,18 @@ std::optional<WebviewTimes> webviewClickToMorph() {
       const observer = new MutationObserver(() => {
         observer.disconnect();
         const morphed = performance.now() - started;
-        requestAnimationFrame(() => requestAnimationFrame(() => {
-          const probe = document.getElementById('probe');
-          window.__KOVRA_RECEIVE__ = receive;
-          probe.value = JSON.stringify({ applied, morphed, frame: performance.now() - started });
-          probe.dispatchEvent(new Event('input', { bubbles: true }));
-        }));
+        // A message posted from an animation callback arrives once the frame
+        // that shows the change is painted.
+        requestAnimationFrame(() => {
+          const painted = new MessageChannel();
+          painted.port1.onmessage = () => {
+            const probe = document.getElementById('probe');
+            window.__KOVRA_RECEIVE__ = receive;
+            probe.value = JSON.stringify({ applied, morphed, frame: performance.now() - started });
+            probe.dispatchEvent(new Event('input', { bubbles: true }));
+          };
+          painted.port2.postMessage(0);
+        });
       });
       observer.observe(body, { childList: true, subtree: true, characterData: true, attributes: true });
       document.getElementById('bench-sort-name').click();

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,12 +16,9 @@
 #include "native/tray.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
+#include "tests/e2e/app_in_a_real_window.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/consent_browser.h"
-#include "tests/support/real_window_app.h"
-#include "ui/app/application_view.h"
-#include "ui/session/native_session_platform.h"
-#include "ui/session/session_test_support.h"
 #include "ui/testing/screen.h"
 #include "ui/windows/window_functions.h"
 
@@ -35,87 +30,7 @@ using async::testing::runFor;
 using async::testing::runUntil;
 namespace lb = localbackend::testing;
 
-class SessionInARealWindow : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    const auto& instance = lb::TestInstance::get();
-    setenv("KOVRA_BACKEND_URL", instance.url.c_str(), 1);
-    setenv("KOVRA_BACKEND_ANON_KEY", instance.anonKey.c_str(), 1);
-    // No session bus: the session lives in memory and no keyring of the
-    // machine running the tests is touched.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kovra-test-bus", 1);
-  }
-
-  SessionInARealWindow()
-      : app_([this](ui::Interface& window) {
-          auto view = ui::makeApplicationView(
-              window,
-              std::make_unique<ui::session::testing::BrowserStandIn>(
-                  std::make_unique<ui::session::NativeSessionPlatform>(window.native()), opened_));
-          view_ = static_cast<ui::ApplicationView*>(view.get());
-          return view;
-        }) {
-    std::filesystem::create_directories("screens");
-  }
-  ~SessionInARealWindow() override {
-    // The faults a test asked for end with it.
-    lb::BackendClient().control("DELETE", "/_kovra/faults");
-  }
-
-  ui::Interface& window() { return *app_.mainInterface(); }
-
-  // Whether the native tree of the main window holds an element with `testId`.
-  bool shows(const std::string& testId) {
-    if (!app_.mainInterface() || !window().lastTree())
-      return false;
-    ui::testing::Screen screen(window());
-    return screen.queryByTestId(testId) != nullptr;
-  }
-
-  void fill(const std::string& id, const std::string& value) {
-    app_.evaluate(testing::probeCall("fill_field.js", id, value));
-  }
-  void click(const std::string& id) { app_.evaluate(testing::probeCall("click.js", id)); }
-
-  // Whether the window shows a dialog named `title`.
-  bool asks(const std::string& title) {
-    if (!app_.mainInterface() || !window().lastTree())
-      return false;
-    ui::testing::Screen screen(window());
-    return screen.queryByRole("dialog", title) != nullptr;
-  }
-  void signInAsTheDemoTrainer() {
-    fill("login-email", lb::kTrainerEmail);
-    fill("login-password", lb::TestInstance::get().demoPassword);
-    click("login-submit");
-  }
-
-  // Rows of `table` in the window's mirror.
-  std::optional<long long> mirrorRows(const std::string& table) {
-    std::optional<long long> rows;
-    auto count = [](ui::ApplicationView& view, std::string table,
-                    std::optional<long long>& out) -> async::Task<void> {
-      const std::string sql = "SELECT COUNT(*) FROM " + table;
-      auto result = co_await view.services().database().select(sql);
-      out = std::get<std::int64_t>(result.at(0).at(0));
-    };
-    async::spawnDetached(count(*view_, table, rows), "[test] count rows");
-    runUntil([&] { return rows.has_value(); }, 20s);
-    return rows;
-  }
-
-  void screenshot(const std::string& name) {
-    std::optional<bool> written;
-    app_.shell().snapshotWindow("main", "screens/" + name + ".png",
-                                [&written](bool ok) { written = ok; });
-    runUntil([&] { return written.has_value(); }, 20s);
-    EXPECT_EQ(written, std::optional<bool>(true)) << name;
-  }
-
-  std::vector<std::string> opened_;
-  testing::RealWindowApp app_;
-  ui::ApplicationView* view_ = nullptr;
-};
+class SessionInARealWindow : public testing::AppInARealWindow {};
 
 TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutToAnEmptyMirror) {
   ASSERT_TRUE(app_.waitForFirstPaint()) << "the main window never rendered";
@@ -261,12 +176,7 @@ TEST_F(SessionInARealWindow,
   signInAsTheDemoTrainer();
   ASSERT_TRUE(runUntil([&] { return shows("trainer-name"); }, 60s));
   // The palette searches what the stores hold: wait for the first pull to fill them.
-  ASSERT_TRUE(runUntil(
-      [&] {
-        return !view_->stores().clients.state().clients.empty() &&
-               !view_->stores().routines.state().routines.empty();
-      },
-      90s));
+  ASSERT_TRUE(waitForTheStores());
   for (const auto& [theme, name] :
        {std::pair{ui::Theme::Dark, "frame-dark"}, std::pair{ui::Theme::Light, "frame-light"}}) {
     view_->preferences().setTheme(theme);
@@ -303,18 +213,6 @@ TEST_F(SessionInARealWindow,
   EXPECT_FALSE(asks("Search"));
 
   const std::string routineId = view_->stores().routines.state().routines.front().id;
-  // The builder with a demo routine, in both themes (before another window
-  // covers this one: a covered page does not paint).
-  window().navigate("/routines/" + routineId);
-  ASSERT_TRUE(runUntil([&] { return shows("routine-builder"); }, 20s)) << window().route();
-  runFor(1500ms);
-  for (const auto& [theme, name] : {std::pair{ui::Theme::Dark, "routine-builder-dark"},
-                                    std::pair{ui::Theme::Light, "routine-builder-light"}}) {
-    view_->preferences().setTheme(theme);
-    runFor(300ms);
-    screenshot(name);
-  }
-
   // A routine in a window of its own; asking again focuses that window.
   ui::windows::openRoutineWindow(window().native(), routineId);
   ASSERT_TRUE(runUntil([&] { return app_.interface("routine-" + routineId) != nullptr; }, 30s));

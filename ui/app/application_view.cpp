@@ -9,6 +9,7 @@
 #include "backend/settings/backend_settings.h"
 #include "i18n/language.h"
 #include "src/lib/async/detached.h"
+#include "src/lib/db/inbox_store.h"
 #include "ui/app/routes.h"
 #include "ui/app/screen_factory.h"
 #include "ui/components/button.h"
@@ -59,11 +60,18 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
           services_->backend(),
           signInClients ? std::move(signInClients)
                         : session::signInClientsFor(services_->backend().settings()),
-          services_->database(),
-          services_->bootstrap(),
-          syncControl_,
-          *platform_,
-          {},
+          services_->database(), services_->bootstrap(), syncControl_, *platform_,
+          // The frame's inbox wipe also drops what is still arriving for the old user.
+          [this] {
+            return [](Layout* layout, db::Database& database) -> async::Task<void> {
+              if (!layout) {
+                co_await db::clearNotificationInbox(database);
+                co_return;
+              }
+              const async::Promise<void> wiping = layout->notifications().inbox().wipe();
+              co_await wiping;
+            }(layout_.get(), services_->database());
+          },
           session::reportUserTo(services_->errorReporter())})),
       roleGate_(session::gymOwnershipThrough(services_->backend()),
                 [&window] { window.invalidate(); }),
@@ -142,7 +150,7 @@ void ApplicationView::mountLayout() {
     return;
   layout_ = std::make_unique<Layout>(
       LayoutServices{screenContext(), window_, preferences_, stores_, services_->sync(),
-                     services_->connectivity(), makeScreen_, [this] {
+                     services_->connectivity(), services_->database(), makeScreen_, [this] {
                        if (!signingOut_)
                          async::spawnDetached(signOut(), "[auth] sign-out");
                      }});

@@ -53,7 +53,19 @@ Layout::Layout(LayoutServices services)
       windows_(services_.window.native(),
                [window = &services_.window](const std::string& url) { window->openBlank(url); }),
       palette_([this](const std::string& path) { services_.common.navigate(path); },
-               [this](const std::string& id) { services_.window.scrollIntoView(id); }) {
+               [this](const std::string& id) { services_.window.scrollIntoView(id); }),
+      syncStore_(sync_status::SyncStoreServices{
+          services_.database, services_.sync.failures(),
+          [this](sync::SyncEngine::Listener listener) {
+            return services_.sync.engine().subscribe(std::move(listener));
+          },
+          [this]() -> async::Task<void> { co_await services_.sync.sync(); },
+          [this] { return sync_status::reloadTrainerLists(services_.stores, loadedFor_); }}),
+      syncIndicator_(sync_status::SyncIndicatorServices{
+          syncStore_, services_.connectivity, services_.common.texts, services_.common.invalidate}),
+      notifications_(notifications::NotificationCenterServices{
+          services_.database, services_.common.backend, services_.window, services_.common.texts,
+          services_.common.navigate, services_.common.invalidate}) {
   const auto& texts = services_.common.texts;
   shortcuts_ = {
       {.key = "n",
@@ -98,6 +110,8 @@ void Layout::show(const RouteMatch& route) {
 }
 
 void Layout::profileKnown(const std::string& trainerId) {
+  if (const auto& profile = services_.common.auth.profile(); profile && profile->id == trainerId)
+    notifications_.profileKnown(trainerId, profile->role);
   if (loadedFor_ == trainerId)
     return;
   loadedFor_ = trainerId;
@@ -120,6 +134,8 @@ std::vector<SearchEntry> Layout::searchEntries() const {
 }
 
 bool Layout::handleEvent(const UiEvent& event) {
+  if (notifications_.panel().handleEvent(event) || syncIndicator_.handleEvent(event))
+    return true;
   if (event.action.starts_with("palette:")) {
     palette_.handleEvent(event, searchEntries());
     return true;
@@ -155,6 +171,8 @@ Node Layout::render(bool signingOut) {
   Node layout = h("div", {{"class", "app-layout"}}, {renderSidebar(signingOut), renderContent()});
   if (palette_.isOpen())
     layout.append(palette_.render(searchEntries(), services_.common.texts));
+  if (notifications_.panel().isOpen())
+    layout.append(notifications_.panel().renderPanel());
   return layout;
 }
 
@@ -179,7 +197,8 @@ Node Layout::renderSidebar(bool signingOut) {
               {{"class", "sidebar__trainer"}, {"data-testid", "trainer-name"}, {"title", who}},
               {text(who)})}),
          // The inbox bell and its drawer mount here.
-         h("div", {{"id", "inbox-bell-slot"}, {"class", "sidebar__bell"}})});
+         h("div", {{"id", "inbox-bell-slot"}, {"class", "sidebar__bell"}},
+           {notifications_.panel().renderBell()})});
 
   Node nav = h("nav", {{"class", "sidebar__nav"}, {"aria-label", "Tervala Kovra"}},
                {navLink(texts.translate("navigation.dashboard"), "/", c::Icon::Dashboard,
@@ -191,7 +210,8 @@ Node Layout::renderSidebar(bool signingOut) {
 
   Node footer = h("div", {{"class", "sidebar__footer"}},
                   {// The sync indicator and its popover mount here.
-                   h("div", {{"id", "sync-indicator-slot"}, {"class", "sidebar__sync"}}),
+                   h("div", {{"id", "sync-indicator-slot"}, {"class", "sidebar__sync"}},
+                     {syncIndicator_.render()}),
                    h("button",
                      {{"type", "button"},
                       {"id", "theme-toggle"},

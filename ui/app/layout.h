@@ -17,7 +17,11 @@
 #include "ui/app/routes.h"
 #include "ui/app/search_palette.h"
 #include "ui/components/shortcuts.h"
+#include "ui/notifications/notification_center.h"
 #include "ui/screens/routed_screen.h"
+#include "ui/sync_status/sync_indicator.h"
+#include "ui/sync_status/sync_store.h"
+#include "ui/sync_status/trainer_lists.h"
 
 namespace kovra::ui {
 
@@ -32,6 +36,7 @@ struct LayoutServices {
   stores::WindowStores& stores;
   sync_service::SyncService& sync;
   const backend::ConnectivitySource& connectivity;
+  db::Database& database;
   ScreenFactory makeScreen;
   // "Log Out" was pressed.
   std::function<void()> signOut;
@@ -56,6 +61,7 @@ class Layout {
 
   screens::RoutedScreen* screen() { return screen_.get(); }
   SearchPalette& palette() { return palette_; }
+  notifications::NotificationCenter& notifications() { return notifications_; }
   // The layout's own registration, in order (the Settings screen lists them).
   const std::vector<components::ShortcutBinding>& shortcuts() const { return shortcuts_; }
 
@@ -74,6 +80,9 @@ class Layout {
   std::optional<std::string> loadedFor_;
   std::vector<events::Subscription> storeSubscriptions_;
   std::optional<async::TimeMs> lastSyncAt_;
+  sync_status::syncStore syncStore_;
+  sync_status::SyncIndicator syncIndicator_;
+  notifications::NotificationCenter notifications_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

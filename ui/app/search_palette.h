@@ -39,6 +39,11 @@ class SearchPalette {
   // Returns whether the event was one of the palette's.
   bool handleEvent(const UiEvent& event, const std::vector<SearchEntry>& entries);
 
+  // Entries drawn at first: a little more than the panel shows. A long list
+  // grows by as many again as the selection or the scroll nears its end, so a
+  // keystroke never redraws a thousand rows.
+  static constexpr std::size_t kDrawnStep = 20;
+
  private:
   void run(const SearchEntry& entry);
 
@@ -47,10 +52,7 @@ class SearchPalette {
   bool open_ = false;
   std::string query_;
   std::size_t selected_ = 0;
-  // Entries drawn so far: a long list grows as the selection or the scroll
-  // nears its end, so a keystroke never redraws a thousand rows.
   std::size_t drawn_ = kDrawnStep;
-  static constexpr std::size_t kDrawnStep = 50;
 };
 
 }  // namespace kovra::ui

@@ -198,16 +198,20 @@ TEST_F(SearchEntriesTest, ALongListIsDrawnInStepsAsTheSelectionOrTheScrollNearsI
     many.push_back(routine("m" + std::to_string(i), "Routine " + std::to_string(i), true));
   PaletteView view(buildSearchEntries({}, many, texts_));
   testing::Screen screen(view);
-  EXPECT_EQ(screen.queryAllByRole("option").size(), 50u);
-  for (int i = 0; i < 45; ++i)
+  constexpr std::size_t step = SearchPalette::kDrawnStep;
+  EXPECT_EQ(screen.queryAllByRole("option").size(), step);
+  for (std::size_t i = 0; i < step - 5; ++i)
     screen.press(screen.getByRole("searchbox", "Search"), "ArrowDown");
-  EXPECT_EQ(screen.queryAllByRole("option").size(), 100u) << "the selection neared the end";
+  EXPECT_EQ(screen.queryAllByRole("option").size(), 2 * step) << "the selection neared the end";
   UiEvent more;
   more.action = "palette:more";
-  view.handleEvent(more);
+  for (std::size_t drawn = 2 * step; drawn < 134; drawn += step)
+    view.handleEvent(more);
   EXPECT_EQ(screen.queryAllByRole("option").size(), 134u) << "scrolled to the end: all of them";
+  view.handleEvent(more);
+  EXPECT_EQ(screen.queryAllByRole("option").size(), 134u) << "nothing more to draw";
   screen.type(screen.getByRole("searchbox", "Search"), "r");
-  EXPECT_EQ(screen.queryAllByRole("option").size(), 50u) << "a new query starts over";
+  EXPECT_EQ(screen.queryAllByRole("option").size(), step) << "a new query starts over";
 }
 
 }  // namespace

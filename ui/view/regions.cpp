@@ -23,6 +23,19 @@ bool isTextField(const Node& node) {
          *type == "url" || *type == "number";
 }
 
+// A text area's value is its text, not an attribute.
+bool isTextArea(const Node& node) {
+  return node.tag() == "textarea" && node.attribute("id");
+}
+
+std::string textOf(const Node& node) {
+  std::string content;
+  for (const auto& child : node.children())
+    if (child.isText())
+      content += child.content();
+  return content;
+}
+
 // Notes where a text field's value attribute sits in the tag just written.
 void noteField(const Node& field, const std::string& out, std::size_t tagStart,
                std::vector<FieldValue>& fields) {
@@ -72,8 +85,11 @@ void writeRegion(const Node& region, std::string& out, std::vector<const Node*>&
       noteField(node, out, tagStart, fields);
     if (detail::isVoidElement(node))
       return;
+    const std::size_t contentStart = out.size();
     for (const auto& child : node.children())
       write(child, false);
+    if (isTextArea(node))
+      fields.push_back({*node.attribute("id"), textOf(node), contentStart, out.size()});
     detail::writeEndTag(node, out);
   };
   write(region, true);

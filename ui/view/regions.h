@@ -14,12 +14,12 @@
 
 namespace kovra::ui {
 
-// A text field's value as a region renders it: where its value attribute
-// sits in the region's HTML.
+// A text field's value as a region renders it: where its value attribute (or
+// a text area's text) sits in the region's HTML.
 struct FieldValue {
   std::string id;
   std::string value;
-  std::size_t begin = 0;  // the attribute, leading blank included
+  std::size_t begin = 0;  // the attribute, leading blank included; or the text
   std::size_t end = 0;
   bool operator==(const FieldValue&) const = default;
 };

@@ -37,6 +37,22 @@ TEST(RegionMemoryTest, WhatTheUserTypedIsNotSentBackButEveryOtherChangeIs) {
       << "typing that changes other output sends the region";
 }
 
+TEST(RegionMemoryTest, ATextAreaIsComparedByWhatThePageShowsToo) {
+  auto notes = [](const std::string& value) {
+    Node root = h("div", {{"id", "root"}}, {h("textarea", {{"id", "notes"}}, {text(value)})});
+    root.asRegion();
+    return root;
+  };
+  RegionMemory memory;
+  EXPECT_EQ(sent(memory, notes("")), 1u);
+  memory.fieldTyped("notes", "a <b>\nc");
+  EXPECT_EQ(sent(memory, notes("a <b>\nc")), 0u) << "the page already shows it";
+  EXPECT_EQ(sent(memory, notes("reset")), 1u) << "the view changed it";
+  const auto regions = memory.changedSince(renderRegions(notes("x&y")));
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_NE(regions[0].html.find(">x&amp;y</textarea>"), std::string::npos);
+}
+
 TEST(RegionMemoryTest, TheSentHtmlStillCarriesTheValues) {
   RegionMemory memory;
   const auto regions = memory.changedSince(renderRegions(form("a\"b", "")));

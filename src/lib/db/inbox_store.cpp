@@ -1,5 +1,8 @@
 #include "src/lib/db/inbox_store.h"
 
+#include <algorithm>
+#include <set>
+
 #include "src/lib/log/log.h"
 
 namespace kovra::db {
@@ -53,8 +56,27 @@ async::Task<std::vector<std::string>> insertBackfilledInboxNotifications(
   std::vector<std::string> inserted;
   if (notifications.empty())
     co_return inserted;
+  // One statement per batch; RETURNING names the rows that were new.
+  constexpr std::size_t kRowsPerStatement = 150;
+  std::set<std::string> fresh;
+  for (std::size_t first = 0; first < notifications.size(); first += kRowsPerStatement) {
+    const std::size_t last = std::min(notifications.size(), first + kRowsPerStatement);
+    Statement statement{
+        "INSERT OR IGNORE INTO notification_inbox (id, user_id, type, data, received_at) VALUES ",
+        {}};
+    for (std::size_t i = first; i < last; ++i) {
+      const auto& notification = notifications[i];
+      statement.sql += i == first ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)";
+      for (auto value : bindValues(notification.id, notification.userId, notification.type,
+                                   notification.data.dump(), millis(notification.receivedAt)))
+        statement.params.push_back(std::move(value));
+    }
+    statement.sql += " RETURNING id";
+    for (const auto& row : co_await db.select(std::move(statement)))
+      fresh.insert(fromSql<std::string>(row.at(0)));
+  }
   for (const auto& notification : notifications) {
-    if (co_await insertOne(db, notification))
+    if (fresh.erase(notification.id) > 0)
       inserted.push_back(notification.id);
   }
   try {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/lib/db/mirror_test_fixture.h"
 
 namespace kovra::db {
@@ -65,6 +67,22 @@ TEST_F(InboxTest, BackfillReturnsOnlyTheNewIds) {
   EXPECT_EQ(inserted, (std::vector<std::string>{"fresh-1", "fresh-2"}));
   // The duplicate was ignored, not updated.
   EXPECT_EQ(run(listInboxNotifications(db_, "u1")).back().receivedAt, at(1000));
+}
+
+TEST_F(InboxTest, ALargeBackfillGoesInBatchesNotRowByRow) {
+  run(insertInboxNotification(db_, note("n7", "u1", 7)));
+  std::vector<NewInboxNotification> notes;
+  for (int i = 0; i < 400; ++i)
+    notes.push_back(note("n" + std::to_string(i), "u1", 1000 + i));
+  notes.push_back(note("n3", "u1", 5));
+  const auto sentBefore = sql_.statements.size();
+  const auto inserted = run(insertBackfilledInboxNotifications(db_, "u1", notes));
+  ASSERT_EQ(inserted.size(), 399u) << "n7 was there, n3 came twice";
+  EXPECT_EQ(inserted.front(), "n0");
+  EXPECT_EQ(std::count(inserted.begin(), inserted.end(), "n7"), 0);
+  EXPECT_EQ(std::count(inserted.begin(), inserted.end(), "n3"), 1);
+  EXPECT_LE(sql_.statements.size() - sentBefore, 5u) << "three inserts and a trim";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_inbox WHERE user_id = 'u1'"), INBOX_CAP);
 }
 
 TEST_F(InboxTest, DataThatIsNotAnObjectListsAsAnEmptyObject) {

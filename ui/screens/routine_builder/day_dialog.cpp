@@ -25,12 +25,11 @@ void DayDialog::open(DayDialogMode mode, std::string name, std::optional<std::in
   modal_.open();
 }
 
-bool DayDialog::handleEvent(const UiEvent& event, QuietFields& quiet) {
+bool DayDialog::handleEvent(const UiEvent& event) {
   if (modal_.handleEvent(event))
     return true;
   if (event.action == "rb:day-name") {
     name_ = event.value.value_or("");
-    quiet.typed(kNameField, name_);
   } else if (event.action == "rb:day-weekday") {
     const std::string value = event.value.value_or("");
     weekday_ = std::nullopt;
@@ -52,8 +51,8 @@ std::string DayDialog::savedName() const {
   return std::string(text::trimmed(name_));
 }
 
-Node DayDialog::render(QuietFields& quiet, const i18n::Translator& texts) const {
-  return quiet.render(kId, [&](QuietFields::Values& values) {
+Node DayDialog::render(const i18n::Translator& texts) const {
+  {
     const auto lookup = [&](std::string_view key) { return texts.translate(key); };
     Node select = h("select", {{"id", "rb-day-weekday"}, {"class", "select__field"}});
     c::bindAction(select, protocol::kOnChange, c::Action{"rb:day-weekday"});
@@ -73,7 +72,7 @@ Node DayDialog::render(QuietFields& quiet, const i18n::Translator& texts) const 
     c::bindAction(form, protocol::kOnSubmit, c::Action{"rb:day-save"});
     form.append(c::textInput({.id = kNameField,
                               .label = texts.translate("routine.dayName"),
-                              .value = values.value(kNameField, name_),
+                              .value = name_,
                               .onInput = c::Action{"rb:day-name"},
                               .name = "dayName",
                               .placeholder = texts.translate("routine.dayNamePlaceholder"),
@@ -99,7 +98,7 @@ Node DayDialog::render(QuietFields& quiet, const i18n::Translator& texts) const 
                                                                           : "routine.editDayTitle");
     return modal_.render({.title = title, .body = {std::move(form)}, .size = c::ModalSize::Small},
                          texts);
-  });
+  }
 }
 
 }  // namespace kovra::ui::screens::routine_builder

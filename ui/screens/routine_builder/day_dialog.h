@@ -10,7 +10,6 @@
 
 #include "i18n/translator.h"
 #include "ui/components/modal.h"
-#include "ui/screens/routine_builder/quiet_fields.h"
 #include "ui/view/node.h"
 
 namespace kovra::ui::screens::routine_builder {
@@ -28,13 +27,13 @@ class DayDialog {
   DayDialogMode mode() const { return mode_; }
 
   // The dialog's own events (its fields, cancel, close); returns whether it was one.
-  bool handleEvent(const UiEvent& event, QuietFields& quiet);
+  bool handleEvent(const UiEvent& event);
   bool isValid() const;
   // The trimmed name and the weekday to hand back.
   std::string savedName() const;
   std::optional<std::int64_t> weekday() const { return weekday_; }
 
-  Node render(QuietFields& quiet, const i18n::Translator& texts) const;
+  Node render(const i18n::Translator& texts) const;
 
  private:
   components::Modal modal_{kId};

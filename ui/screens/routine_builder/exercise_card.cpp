@@ -26,7 +26,7 @@ Node bound(Node element, std::string_view attribute, const std::string& action, 
 Node setTypeSelect(const WorkingExercise& exercise, const WorkingSet& row,
                    const i18n::Translator& texts) {
   Node select = h("select", {{"id", setFieldId(row.id, "type")},
-                             {"class", "rb-cell__select"},
+                             {"class", "rb-cell__select rb-cell__select--type"},
                              {"aria-label", texts.translate("exercise.setType")}});
   for (const auto type : routines::kSetTypes) {
     Node option = h("option", {{"value", std::string(routines::setTypeName(type))}},
@@ -63,29 +63,26 @@ Node rpeSelect(const WorkingExercise& exercise, const WorkingSet& row,
 }
 
 Node cellInput(const WorkingExercise& exercise, const WorkingSet& row, std::string_view field,
-               const std::string& current, QuietFields::Values& values, std::string label) {
+               const std::string& current, std::string label) {
   const std::string id = setFieldId(row.id, field);
   Node input = h("input", {{"id", id},
                            {"class", "rb-cell__input"},
                            {"aria-label", std::move(label)},
-                           {"value", values.value(id, current)}});
+                           {"value", current}});
   return bound(std::move(input), protocol::kOnInput, "rb:set-field",
                {{"exercise", exercise.id}, {"set", row.id}, {"field", std::string(field)}});
 }
 
-Node setRow(const WorkingExercise& exercise, const WorkingSet& row, QuietFields::Values& values,
-            const i18n::Translator& texts) {
+Node setRow(const WorkingExercise& exercise, const WorkingSet& row, const i18n::Translator& texts) {
   const json rowArgs = {{"exercise", exercise.id}, {"set", row.id}};
-  Node reps =
-      cellInput(exercise, row, "reps", row.reps_text, values, texts.translate("exercise.reps"));
+  Node reps = cellInput(exercise, row, "reps", row.reps_text, texts.translate("exercise.reps"));
   reps.set("type", "text").set("maxlength", "20");
   if (!routines::isValidTargetReps(row.reps_text))
     reps.set("class", "rb-cell__input rb-cell__input--invalid").set("aria-invalid", "true");
-  Node weight = cellInput(exercise, row, "weight", row.target_weight, values,
-                          texts.translate("exercise.weight"));
+  Node weight =
+      cellInput(exercise, row, "weight", row.target_weight, texts.translate("exercise.weight"));
   weight.set("type", "text").set("placeholder", "—");
-  Node rest =
-      cellInput(exercise, row, "rest", row.rest_seconds, values, texts.translate("exercise.rest"));
+  Node rest = cellInput(exercise, row, "rest", row.rest_seconds, texts.translate("exercise.rest"));
   rest.set("type", "number")
       .set("min", "0")
       .set("max", "3600")
@@ -114,8 +111,7 @@ Node setRow(const WorkingExercise& exercise, const WorkingSet& row, QuietFields:
             h("td", {}, {std::move(rest)}), std::move(actions)});
 }
 
-Node setTable(const WorkingExercise& exercise, QuietFields::Values& values,
-              const i18n::Translator& texts) {
+Node setTable(const WorkingExercise& exercise, const i18n::Translator& texts) {
   Node headRow = h("tr");
   for (const auto* key : {"", "exercise.setType", "exercise.reps", "exercise.weight",
                           "exercise.rpe", "exercise.rest"}) {
@@ -124,13 +120,12 @@ Node setTable(const WorkingExercise& exercise, QuietFields::Values& values,
   headRow.append(h("th", {{"class", "rb-set__actions"}}));
   Node body = h("tbody");
   for (const auto& row : exercise.sets)
-    body.append(setRow(exercise, row, values, texts));
+    body.append(setRow(exercise, row, texts));
   return h("table", {{"class", "rb-sets"}},
            {h("thead", {}, {std::move(headRow)}), std::move(body)});
 }
 
-Node cardBody(const WorkingExercise& exercise, QuietFields::Values& values,
-              const i18n::Translator& texts) {
+Node cardBody(const WorkingExercise& exercise, const i18n::Translator& texts) {
   const std::string nameId = exerciseFieldId(exercise.id, "name");
   const std::string videoId = exerciseFieldId(exercise.id, "youtube");
   const std::string notesId = exerciseFieldId(exercise.id, "notes");
@@ -138,14 +133,14 @@ Node cardBody(const WorkingExercise& exercise, QuietFields::Values& values,
   fields.append(c::textInput(
       {.id = nameId,
        .label = texts.translate("exercise.name"),
-       .value = values.value(nameId, exercise.name),
+       .value = exercise.name,
        .onInput = c::Action{"rb:exercise-field", {{"exercise", exercise.id}, {"field", "name"}}},
        .placeholder = texts.translate("routine.exercisePlaceholder")},
       texts));
   fields.append(c::textInput(
       {.id = videoId,
        .label = texts.translate("exercise.youtubeUrl"),
-       .value = values.value(videoId, exercise.youtube_url),
+       .value = exercise.youtube_url,
        .onInput = c::Action{"rb:exercise-field", {{"exercise", exercise.id}, {"field", "youtube"}}},
        .placeholder = "https://www.youtube.com/watch?v="},
       texts));
@@ -155,12 +150,12 @@ Node cardBody(const WorkingExercise& exercise, QuietFields::Values& values,
                   {"class", "rb-card__notes"},
                   {"rows", "2"},
                   {"placeholder", texts.translate("exercise.addNote")}},
-                 {text(values.value(notesId, exercise.notes))});
+                 {text(exercise.notes)});
   notes = bound(std::move(notes), protocol::kOnInput, "rb:exercise-field",
                 {{"exercise", exercise.id}, {"field", "notes"}});
 
   return h("div", {{"class", "rb-card__body"}},
-           {std::move(fields), setTable(exercise, values, texts),
+           {std::move(fields), setTable(exercise, texts),
             c::button({.label = texts.translate("exercise.addSet"),
                        .action = c::Action{"rb:add-set", {{"exercise", exercise.id}}},
                        .variant = c::ButtonVariant::Ghost,
@@ -196,8 +191,7 @@ std::string rpeTone(std::int64_t rpe) {
   return "success";
 }
 
-Node exerciseCard(const ExerciseCardProps& props, QuietFields::Values& values,
-                  const i18n::Translator& texts) {
+Node exerciseCard(const ExerciseCardProps& props, const i18n::Translator& texts) {
   const WorkingExercise& exercise = props.exercise;
   const std::string title =
       exercise.name.empty()
@@ -244,7 +238,7 @@ Node exerciseCard(const ExerciseCardProps& props, QuietFields::Values& values,
                  {"data-drag-key", exercise.id}},
                 {std::move(header)});
   if (props.expanded)
-    card.append(cardBody(exercise, values, texts));
+    card.append(cardBody(exercise, texts));
   card.asRegion();
   return card;
 }

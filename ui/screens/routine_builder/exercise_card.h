@@ -3,13 +3,12 @@
 // One exercise of the selected day as a card: its header (drag handle,
 // chevron, name, set summary, delete) and, expanded, its fields, the set
 // table tinted by set type, "Add Set" and the notes. Each card is a region of
-// its own ("rb-ex-<id>") whose fields do not echo typing.
+// its own ("rb-ex-<id>").
 
 #include <cstddef>
 #include <string>
 
 #include "i18n/translator.h"
-#include "ui/screens/routine_builder/quiet_fields.h"
 #include "ui/screens/routine_builder/working_copy.h"
 #include "ui/view/node.h"
 
@@ -30,8 +29,7 @@ std::string exerciseFieldId(const std::string& exerciseId, std::string_view fiel
 // The colour class of an RPE: danger for 9 and 10, warning for 7 and 8, success below.
 std::string rpeTone(std::int64_t rpe);
 
-Node exerciseCard(const ExerciseCardProps& props, QuietFields::Values& values,
-                  const i18n::Translator& texts);
+Node exerciseCard(const ExerciseCardProps& props, const i18n::Translator& texts);
 
 // The legend of RPE 5 to 10, shown while any card of the day is expanded.
 Node rpeLegend(const i18n::Translator& texts);

@@ -381,7 +381,6 @@ bool RoutineBuilderScreen::handleCardEvent(const UiEvent& event) {
       exercise->notes = value;
     else
       return true;
-    quiet_.typed(rb::exerciseFieldId(exerciseId, field), value);
   } else if (action == "rb:add-set") {
     if (!exercise)
       return true;
@@ -405,7 +404,6 @@ bool RoutineBuilderScreen::handleCardEvent(const UiEvent& event) {
         row->rest_seconds = value;
       else
         return true;
-      quiet_.typed(rb::setFieldId(setId, field), value);
     } else if (action == "rb:set-type") {
       row->set_type = routines::setTypeFromStored(value);
     } else if (action == "rb:set-rpe") {
@@ -423,7 +421,7 @@ bool RoutineBuilderScreen::handleCardEvent(const UiEvent& event) {
 }
 
 bool RoutineBuilderScreen::handleEvent(const UiEvent& event) {
-  if (confirm_.handleEvent(event) || dayDialog_.handleEvent(event, quiet_)) {
+  if (confirm_.handleEvent(event) || dayDialog_.handleEvent(event)) {
     changed();
     return true;
   }
@@ -446,7 +444,6 @@ bool RoutineBuilderScreen::handleEvent(const UiEvent& event) {
     }
   } else if (action == "rb:name") {
     copy_.name = event.value.value_or("");
-    quiet_.typed(kNameField, copy_.name);
     markDirty();
   } else if (action == "rb:client") {
     rb::chooseClient(copy_, event.value.value_or(""));
@@ -554,12 +551,12 @@ Node RoutineBuilderScreen::renderHeader() const {
 }
 
 Node RoutineBuilderScreen::renderSettings() {
-  return quiet_.render("rb-settings", [&](rb::QuietFields::Values& values) {
+  {
     const auto& texts = context_.common.texts;
     Node settings = h("section", {{"id", "rb-settings"}, {"class", "rb-settings"}});
     settings.append(c::textInput({.id = kNameField,
                                   .label = texts.translate("routine.routineName"),
-                                  .value = values.value(kNameField, copy_.name),
+                                  .value = copy_.name,
                                   .onInput = c::Action{"rb:name"},
                                   .placeholder = texts.translate("routine.namePlaceholder")},
                                  texts));
@@ -609,7 +606,7 @@ Node RoutineBuilderScreen::renderSettings() {
                        std::move(active)}));
     settings.asRegion();
     return settings;
-  });
+  }
 }
 
 Node RoutineBuilderScreen::renderDayList() const {
@@ -682,27 +679,23 @@ Node RoutineBuilderScreen::renderSelectedDay() {
   if (anyExpanded)
     panel.append(rb::rpeLegend(texts));
   Node cards = h("div", {{"class", "rb-cards"}});
-  std::map<std::string, CardInputs> rendered;
+  std::map<std::string, RenderedCard> rendered;
   for (std::size_t i = 0; i < day->exercises.size(); ++i) {
     const auto& exercise = day->exercises[i];
-    const std::string regionId = rb::exerciseCardId(exercise.id);
     CardInputs inputs{exercise, i, day->id, isExpanded(exercise.id)};
-    if (const auto known = cardInputs_.find(exercise.id);
-        known != cardInputs_.end() && known->second == inputs) {
-      if (const Node* same = quiet_.reuse(regionId)) {
-        cards.append(*same);
-        rendered[exercise.id] = std::move(inputs);
-        continue;
-      }
+    if (const auto known = cards_.find(exercise.id);
+        known != cards_.end() && known->second.inputs == inputs) {
+      cards.append(known->second.node);
+      rendered.insert(cards_.extract(known));
+      continue;
     }
-    cards.append(quiet_.render(regionId, [&](rb::QuietFields::Values& values) {
-      return rb::exerciseCard(
-          {.exercise = exercise, .position = i, .dayId = day->id, .expanded = inputs.expanded},
-          values, texts);
-    }));
-    rendered[exercise.id] = std::move(inputs);
+    Node card = rb::exerciseCard(
+        {.exercise = exercise, .position = i, .dayId = day->id, .expanded = inputs.expanded},
+        texts);
+    cards.append(card);
+    rendered.emplace(exercise.id, RenderedCard{std::move(inputs), std::move(card)});
   }
-  cardInputs_ = std::move(rendered);
+  cards_ = std::move(rendered);
   panel.append(std::move(cards));
   panel.append(c::button({.label = texts.translate("routine.addExercise"),
                           .action = c::Action{"rb:add-exercise"},
@@ -725,10 +718,9 @@ Node RoutineBuilderScreen::render() {
     screen.append(h("div", {{"class", "rb-columns"}}, {renderDayList(), renderSelectedDay()}));
   }
   if (dayDialog_.isOpen())
-    screen.append(dayDialog_.render(quiet_, context_.common.texts));
+    screen.append(dayDialog_.render(context_.common.texts));
   if (confirm_.isOpen())
     screen.append(confirm_.render(context_.common.texts));
-  quiet_.sweep();
   return screen;
 }
 

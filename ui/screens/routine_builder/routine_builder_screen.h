@@ -23,7 +23,6 @@
 #include "ui/components/confirm_dialog.h"
 #include "ui/screens/routed_screen.h"
 #include "ui/screens/routine_builder/day_dialog.h"
-#include "ui/screens/routine_builder/quiet_fields.h"
 #include "ui/screens/routine_builder/working_copy.h"
 
 namespace kovra::ui::screens {
@@ -82,9 +81,9 @@ class RoutineBuilderScreen final : public RoutedScreen {
   std::set<std::string> expanded_;
   routine_builder::DayDialog dayDialog_;
   components::ConfirmDialog confirm_{"rb-confirm"};
-  routine_builder::QuietFields quiet_;
-  // What each card was last rendered from: a card whose inputs are unchanged
-  // is reused as it is, so a keystroke rebuilds only its own card.
+  // Each card as last rendered and what it was rendered from: a card whose
+  // inputs are unchanged is reused as it is, so a keystroke rebuilds only its
+  // own card.
   struct CardInputs {
     routine_builder::WorkingExercise exercise;
     std::size_t position = 0;
@@ -92,7 +91,11 @@ class RoutineBuilderScreen final : public RoutedScreen {
     bool expanded = false;
     bool operator==(const CardInputs&) const = default;
   };
-  std::map<std::string, CardInputs> cardInputs_;
+  struct RenderedCard {
+    CardInputs inputs;
+    Node node;
+  };
+  std::map<std::string, RenderedCard> cards_;
   bool dirty_ = false;
   bool saving_ = false;
   bool loading_ = false;

@@ -543,19 +543,26 @@ TEST_F(RoutineBuilderScreenTest, TypingInASetCellSendsNothingAndTheNameOnlyItsCa
   screen.click(screen.getByRole("button", "Add Exercise"));
   screen.click(screen.getByRole("button", "Add Exercise"));
   const auto exercises = builder_->workingCopy().days[0].exercises;
+  // The page as the interface keeps it: it learns what each input event typed.
   RegionMemory page;
   page.changedSince(renderRegions(host_->render()));
+  auto type = [&](const std::string& id, const std::string& typed) {
+    screen.type(screen.getById(id), typed);
+    page.fieldTyped(id, screen.valueOf(screen.getById(id)));
+  };
 
-  screen.type(screen.getById("rb-set-" + exercises[0].sets[1].id + "-reps"), "12");
-  screen.type(screen.getById("rb-set-" + exercises[0].sets[1].id + "-weight"), "40 kg");
-  screen.type(screen.getById("rb-set-" + exercises[1].sets[0].id + "-rest"), "5");
+  type("rb-set-" + exercises[0].sets[1].id + "-reps", "12");
+  type("rb-set-" + exercises[0].sets[1].id + "-weight", "40 kg");
+  type("rb-set-" + exercises[1].sets[0].id + "-rest", "5");
+  type("rb-ex-" + exercises[1].id + "-notes", "slow <b>");
   EXPECT_TRUE(page.changedSince(renderRegions(host_->render())).empty());
   EXPECT_EQ(builder_->workingCopy().days[0].exercises[0].sets[1].reps_text, "1012");
   EXPECT_EQ(builder_->workingCopy().days[0].exercises[0].sets[1].target_weight, "40 kg");
+  EXPECT_EQ(builder_->workingCopy().days[0].exercises[1].notes, "slow <b>");
 
-  screen.type(screen.getById("rb-ex-" + exercises[1].id + "-name"), "Row");
+  type("rb-ex-" + exercises[1].id + "-name", "Row");
   const auto sent = page.changedSince(renderRegions(host_->render()));
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 1u) << "the card's title shows the name";
   EXPECT_EQ(sent[0].id, "rb-ex-" + exercises[1].id);
 
   // A change beyond the typing sends the card with every value as typed.

@@ -1,0 +1,12 @@
+#pragma once
+
+// The pill's icon for each state, drawn like the shared icons.
+
+#include "ui/sync_status/sync_status_text.h"
+#include "ui/view/node.h"
+
+namespace kovra::ui::sync_status {
+
+Node stateIcon(PillState state);
+
+}  // namespace kovra::ui::sync_status
