@@ -384,6 +384,31 @@ TEST_F(ClientsScreenTest, AnAddressWithoutAccountGetsALinkInviteSentLowerCased) 
   EXPECT_NE(screen.queryByText("Not emailed yet · Expires Nov 28, 2023"), nullptr);
 }
 
+TEST_F(ClientsScreenTest, ALinkThatIsNotAWebAddressIsNeitherShownNorCopied) {
+  http_->on("POST", "/rest/v1/rpc/invite_client",
+            FakeTransport::json(400, R"({"code":"P0001","message":"CLIENT_NOT_FOUND"})"));
+  http_->on(
+      "POST", "/rest/v1/rpc/create_professional_invite",
+      FakeTransport::json(
+          200,
+          R"J([{"invite_id":"i-1","token":"t","url":"javascript:alert(1)","expires_at":"2023-11-28T22:13:20Z"
+}])J"));
+  auto& screen = open();
+  screen.click(screen.getById("cl-add-client"));
+  screen.fill(screen.getByLabel("Client's Email"), "new@example.com");
+  screen.click(screen.getByRole("button", "Send Invite"));
+  settle();
+  screen.click(screen.getByRole("button", "Create invite"));
+  settle();
+  EXPECT_NE(screen.queryByText("Invite ready"), nullptr);
+  EXPECT_EQ(screen.queryByTestId("invite-link"), nullptr);
+  screen.click(screen.getById("cl-ready-copy"));
+  settle();
+  EXPECT_NE(toasts().find("Couldn't copy the link. Try again."), std::string::npos);
+  for (const auto& text : app_.shell.window("main")->postedMessages)
+    EXPECT_EQ(text.find("javascript:"), std::string::npos) << text;
+}
+
 TEST_F(ClientsScreenTest, ALateCreateInviteAnswerDoesNotReopenTheReadyView) {
   http_->on("POST", "/rest/v1/rpc/invite_client",
             FakeTransport::json(400, R"({"code":"P0001","message":"CLIENT_NOT_FOUND"})"));
