@@ -120,7 +120,8 @@ constexpr Namespace kKeyList[] = {
      "sync.failures.gaveUp sync.failures.retry sync.failures.retryRow "
      "sync.failures.discard sync.failures.discardConfirm "
      "sync.failures.discardConfirmAction sync.failures.keep filters.clear "
-     "routines.noMatch routines.noMatchHint clients.searchPlaceholder templates.tab "
+     "routines.noMatch routines.noMatchHint clients.searchPlaceholder clients.showMore "
+     "templates.tab "
      "templates.badge nutrition.openInNimbel nutrition.consentHint nutrition.getNimbel "
      "clientStatus.header clientStatus.noLogs clientStatus.today clientStatus.recent "
      "clientStatus.quiet"},

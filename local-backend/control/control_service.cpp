@@ -82,6 +82,16 @@ HttpResponse ControlService::handle(const HttpRequest& request, std::string_view
       transaction.commit();
       return HttpResponse::json(200, {{"created", std::stoi(std::string(result.value(0, 0)))}});
     }
+    if (path == "clock/advance" && request.method == "POST") {
+      if (!body->contains("seconds") || !(*body)["seconds"].is_number_integer())
+        return controlError(400, "Give seconds as a whole number");
+      RoleTransaction transaction(database_.connection(), DbRole::ServiceRole, "{}");
+      auto result =
+          transaction.exec("SELECT kovra_local.age_invitations($1::integer)::text",
+                           {SqlParam(std::to_string((*body)["seconds"].get<long long>()))});
+      transaction.commit();
+      return HttpResponse::json(200, {{"aged", std::stoi(std::string(result.value(0, 0)))}});
+    }
     if (path == "invite-delivery" && request.method == "POST") {
       const std::string mode = body->value("mode", "");
       if (mode != "dry-run" && mode != "send")

@@ -10,6 +10,8 @@
 //   failures and delays POST   /_kovra/realtime/drop           {"dropped": n} POST /_kovra/jobs/run
 //   {"now"?: ISO time} → {"created": n} POST   /_kovra/invite-delivery         {"mode": "dry-run" |
 //   "send"} GET    /_kovra/outbox?after=<id>       the mail the platform would have sent
+//   POST   /_kovra/clock/advance  {"seconds"}  → {"aged": n}: invitations age as if that
+//   much time had passed (expiry, send cooldowns, the daily reminder)
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "ui/app/screen_factory.h"
 
+#include "ui/screens/clients/clients_screen.h"
 #include "ui/screens/pending/pending_screen.h"
 #include "ui/screens/routine_builder/routine_builder_screen.h"
 
@@ -15,6 +16,7 @@ std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
       return screens::makePendingScreen(texts.translate("navigation.dashboard"),
                                         c::Icon::Dashboard);
     case Screen::Clients:
+      return screens::makeClientsScreen(std::move(context));
     case Screen::ClientDetail:
       return screens::makePendingScreen(texts.translate("trainer.clients"), c::Icon::Users);
     case Screen::Routines:

@@ -58,6 +58,9 @@ std::string pathData(Icon which) {
              "M7 11V7a5 5 0 0 1 10 0v4";
     case Icon::LogOut:
       return "M9 21H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h4M16 17l5-5-5-5M21 12H9";
+    case Icon::Link:
+      return "M10 13a5 5 0 0 0 7.5.5l3-3a5 5 0 0 0-7-7l-1.7 1.7"
+             "M14 11a5 5 0 0 0-7.5-.5l-3 3a5 5 0 0 0 7 7l1.7-1.7";
     case Icon::Mail:
       return "M4 4h16a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM22 6l-10 7L2 "
              "6";
@@ -69,6 +72,8 @@ std::string pathData(Icon which) {
       return "M12 5v14M5 12h14";
     case Icon::Search:
       return "M21 21l-4.3-4.3M19 11a8 8 0 1 1-16 0 8 8 0 0 1 16 0Z";
+    case Icon::Send:
+      return "M22 2 11 13M22 2l-7 20-4-9-9-4 20-7Z";
     case Icon::Settings:
       return "M4 21v-7M4 10V3M12 21v-9M12 8V3M20 21v-5M20 12V3M1 14h6M9 8h6M17 16h6";
     case Icon::Sun:

@@ -1,0 +1,102 @@
+#pragma once
+
+// Direct invitations of people who already have an account: inviting,
+// cancelling a pending one, and the pending ones of the mirror. Inviting and
+// cancelling talk to the backend and need a connection; the mirror follows
+// the server's answer. Loop thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/api/invites_api.h"
+#include "i18n/translator.h"
+#include "src/lib/async/task.h"
+#include "src/lib/db/database.h"
+#include "ui/stores/store_listeners.h"
+
+namespace kovra::ui::stores {
+
+struct PendingInvitationView {
+  std::string id;  // the relation
+  std::string professional_id;
+  std::string client_id;
+  std::string status;
+  std::string invited_at;
+  std::optional<std::string> client_email;
+  std::optional<std::string> client_name;
+
+  bool operator==(const PendingInvitationView&) const = default;
+};
+
+struct DirectInvitationState {
+  std::vector<PendingInvitationView> pendingInvitations;
+  bool isLoading = false;
+  std::optional<std::string> error;
+};
+
+DirectInvitationState initialDirectInvitationState();
+
+enum class CancelInvitationOutcome { Cancelled, NotPending };
+
+struct DirectInvitationStoreServices {
+  db::Database& database;
+  backend::BackendClient& client;
+  const i18n::Translator& translator;
+};
+
+class useDirectInvitationStore {
+ public:
+  explicit useDirectInvitationStore(DirectInvitationStoreServices services) : services_(services) {}
+  ~useDirectInvitationStore() { *alive_ = false; }
+  useDirectInvitationStore(const useDirectInvitationStore&) = delete;
+  useDirectInvitationStore& operator=(const useDirectInvitationStore&) = delete;
+
+  const DirectInvitationState& state() const { return state_; }
+  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
+    return listeners_.subscribe(std::move(listener));
+  }
+  void reset();
+
+  // Invites the account with that address as it is given. A refusal is thrown
+  // as backend::BackendError (its message names CLIENT_NOT_FOUND or
+  // CLIENT_ALREADY_INVITED); `error` holds the user message of any failure.
+  async::Task<backend::InvitedClient> inviteClient(std::string trainerId, std::string email);
+  // NotPending when the server had nothing pending to delete (accepted meanwhile).
+  async::Task<CancelInvitationOutcome> cancelInvitation(std::string relationId,
+                                                        std::string trainerId);
+  async::Task<void> loadPendingInvitations(std::string trainerId);
+  // Writes the time the server gave a reminder into the mirrored relation,
+  // as the server's own value (not a change to push). Throws.
+  async::Task<void> recordReminder(std::string relationId, std::string invitedAt);
+
+  // The mirror these relations live in, for reads that go with them.
+  db::Database& database() const { return services_.database; }
+
+ private:
+  void changed() { listeners_.notify("[directInvitationStore]"); }
+  bool current(const std::shared_ptr<bool>& alive, std::uint64_t generation) const {
+    return *alive && generation == generation_;
+  }
+  void finish(const std::shared_ptr<bool>& alive, std::uint64_t generation,
+              const std::exception_ptr& failure);
+
+  DirectInvitationStoreServices services_;
+  DirectInvitationState state_ = initialDirectInvitationState();
+  StoreListeners listeners_;
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The trainer's pending training relations in the mirror, newest invitation first.
+async::Task<std::vector<PendingInvitationView>> readPendingInvitations(db::Database& database,
+                                                                       std::string trainerId);
+
+// Mirrors a relation the server just created (or re-created) as pending, with
+// a bare profile of the client unless the mirror has one.
+async::Task<void> mirrorInvitedClient(db::Database& database, std::string trainerId,
+                                      backend::InvitedClient invited);
+
+}  // namespace kovra::ui::stores
