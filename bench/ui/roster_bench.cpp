@@ -1,5 +1,5 @@
 // The clients screen with 2,000 clients in the mirror: a keystroke in the
-// roster search, from the page's input event to the next frame in a real
+// roster search, from the page's input event to the frame that shows it in a real
 // webview, through the whole application view (signed in over a scripted
 // backend). Prints the median and the 95th percentile. A process holds one
 // webview context, so this runs apart from the other UI benchmarks.
@@ -11,19 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/http/fake_transport.h"
+#include "bench/ui/frame_timing.h"
+#include "bench/ui/scripted_trainer_window.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
 #include "tests/support/real_window_app.h"
-#include "ui/app/application_view.h"
-#include "ui/session/native_session_platform.h"
 #include "ui/testing/screen.h"
 #include "ui/view/page_protocol.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using kovra::backend::testing::FakeTransport;
 using kovra::native::bridge::Json;
 
 constexpr int kClients = 2000;
@@ -33,118 +31,14 @@ const std::vector<std::string> kQueries = {"1",        "12",        "123",      
                                            "2",        "23",        "234",      "23", "2",
                                            "client 7", "client 77", "client 7", ""};
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  if (values.empty())
-    return 0;
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
-
-class NoReports final : public kovra::backend::ErrorReportSender {
- public:
-  kovra::async::Task<void> send(std::string, nlohmann::json) override { co_return; }
-};
-
-Json userJson() {
-  return {{"id", "u-1"},
-          {"email", "coach@example.com"},
-          {"created_at", "2024-01-01T00:00:00Z"},
-          {"last_sign_in_at", "2024-06-01T00:00:00Z"}};
-}
-
-// The application's root view beside a hidden field the page writes its
-// measurement into.
-class RosterBenchView final : public kovra::ui::View {
- public:
-  explicit RosterBenchView(kovra::ui::Interface& window) {
-    auto transport = std::make_unique<FakeTransport>("http://backend");
-    transport->on("GET", "/rest/v1/", FakeTransport::json(200, "[]"));
-    transport->on("POST", "/rest/v1/", FakeTransport::json(201, "[]"));
-    transport->on("GET", "/auth/v1/user", FakeTransport::json(200, userJson().dump()));
-    transport->on("GET", "/rest/v1/profiles",
-                  FakeTransport::json(200, Json{{"id", "u-1"},
-                                                {"email", "coach@example.com"},
-                                                {"full_name", "Coach"},
-                                                {"role", "trainer"},
-                                                {"avatar_url", nullptr},
-                                                {"language", "en"},
-                                                {"notification_prefs", Json::object()},
-                                                {"role_confirmed", true},
-                                                {"created_at", "2024-01-01T00:00:00Z"},
-                                                {"updated_at", "2024-01-02T00:00:00Z"}}
-                                               .dump()));
-    auto storage = std::make_unique<kovra::backend::MemorySessionStorage>();
-    const Json session = {{"access_token", "access"},
-                          {"refresh_token", "refresh"},
-                          {"token_type", "bearer"},
-                          {"expires_at", 4102444800},
-                          {"user", userJson()}};
-    kovra::async::spawnDetached(
-        [](kovra::backend::MemorySessionStorage& storage,
-           std::string text) -> kovra::async::Task<void> {
-          co_await storage.save(std::move(text));
-        }(*storage, session.dump()),
-        "[bench] session");
-    auto client = std::make_unique<kovra::backend::BackendClient>(
-        kovra::backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr,
-        std::move(storage), kovra::backend::AuthOptions{true, false});
-    auto services = std::make_unique<kovra::ui::WindowServices>(
-        window.native(), std::move(client), "en", std::make_shared<NoReports>());
-    app_ = std::make_unique<kovra::ui::ApplicationView>(
-        window, std::move(services),
-        std::make_unique<kovra::ui::session::NativeSessionPlatform>(window.native()));
-  }
-
-  kovra::ui::Node render() override {
-    return kovra::ui::h("div", {{"id", "bench-root"}},
-                        {app_->render(), kovra::ui::h("input", {{"id", "probe"},
-                                                                {"data-on-input", "probe"},
-                                                                {"aria-hidden", "true"}})});
-  }
-  void handleEvent(const kovra::ui::UiEvent& event) override {
-    if (event.action == "probe") {
-      report = Json::parse(event.value.value_or("null"), nullptr, false);
-      return;
-    }
-    app_->handleEvent(event);
-  }
-  void routeChanged(const std::string& path) override { app_->routeChanged(path); }
-  void environmentChanged() override { app_->environmentChanged(); }
-
-  kovra::ui::ApplicationView& app() { return *app_; }
-  Json report;
-
- private:
-  std::unique_ptr<kovra::ui::ApplicationView> app_;
-};
-
-// Types `query` into the search and reports when the table body has changed
-// and the frame after it was drawn.
-const char* kTypeToNextFrame = R"((() => {
-  const started = performance.now();
-  const watched = document.getElementById('clients-screen-root') || document.body;
-  const observer = new MutationObserver(() => {
-    observer.disconnect();
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      const probe = document.getElementById('probe');
-      probe.value = JSON.stringify({ frame: performance.now() - started });
-      probe.dispatchEvent(new Event('input', { bubbles: true }));
-    }));
-  });
-  observer.observe(document.getElementById('clients-body') || watched,
-                   { childList: true, subtree: true, characterData: true });
-  const field = document.getElementById('cl-search');
-  field.value = %s;
-  field.dispatchEvent(new Event('input', { bubbles: true }));
-})())";
+using kovra::bench::percentile;
 
 }  // namespace
 
 int main() {
-  RosterBenchView* view = nullptr;
+  kovra::bench::ScriptedTrainerWindow* view = nullptr;
   kovra::testing::RealWindowApp app([&](kovra::ui::Interface& window) {
-    auto made = std::make_unique<RosterBenchView>(window);
+    auto made = std::make_unique<kovra::bench::ScriptedTrainerWindow>(window);
     view = made.get();
     return made;
   });
@@ -222,10 +116,10 @@ int main() {
   std::vector<double> frames;
   for (int run = 0; run < kKeystrokes + 1; ++run) {
     view->report = nullptr;
-    char script[2048];
-    std::snprintf(script, sizeof script, kTypeToNextFrame,
-                  Json(kQueries[run % kQueries.size()]).dump().c_str());
-    app.evaluate(script);
+    app.evaluate(kovra::bench::timeToFrameScript(
+        "clients-body", "const field = document.getElementById('cl-search'); field.value = " +
+                            Json(kQueries[run % kQueries.size()]).dump() +
+                            "; field.dispatchEvent(new Event('input', { bubbles: true }))"));
     if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s)) {
       std::fprintf(stderr, "roster: no frame after typing \"%s\"\n",
                    kQueries[run % kQueries.size()].c_str());

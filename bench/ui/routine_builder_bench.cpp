@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "backend/http/fake_transport.h"
 #include "bench/ui/frame_timing.h"
+#include "bench/ui/scripted_trainer_window.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
 #include "tests/support/real_window_app.h"
-#include "ui/app/application_view.h"
-#include "ui/session/native_session_platform.h"
 #include "ui/view/page_protocol.h"
 
 namespace {
@@ -28,87 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 using kovra::async::testing::runFor;
 using kovra::async::testing::runUntil;
-using kovra::backend::testing::FakeTransport;
 using nlohmann::json;
 
 constexpr int kDays = 8;
 constexpr int kExercises = 60;
 constexpr int kSetsPerExercise = 4;
 constexpr int kRuns = 40;
-
-class NoReports final : public kovra::backend::ErrorReportSender {
- public:
-  kovra::async::Task<void> send(std::string, json) override { co_return; }
-};
-
-json userJson() {
-  return {{"id", "u-1"},
-          {"email", "coach@example.com"},
-          {"created_at", "2024-01-01T00:00:00Z"},
-          {"last_sign_in_at", "2024-06-01T00:00:00Z"}};
-}
-
-json trainerProfile() {
-  return {{"id", "u-1"},
-          {"email", "coach@example.com"},
-          {"full_name", "Coach"},
-          {"role", "trainer"},
-          {"avatar_url", nullptr},
-          {"language", "en"},
-          {"role_confirmed", true},
-          {"notification_prefs", json::object()},
-          {"created_at", "2024-01-01T00:00:00Z"},
-          {"updated_at", "2024-01-02T00:00:00Z"}};
-}
-
-// The application's view with the page's reports to the benchmark taken
-// off the event stream.
-class ReportingView final : public kovra::ui::View {
- public:
-  explicit ReportingView(std::unique_ptr<kovra::ui::View> inner) : inner_(std::move(inner)) {}
-  kovra::ui::Node render() override { return inner_->render(); }
-  void handleEvent(const kovra::ui::UiEvent& event) override {
-    if (event.action == "bench:report")
-      report = json::parse(event.value.value_or("null"), nullptr, false);
-    else
-      inner_->handleEvent(event);
-  }
-  void routeChanged(const std::string& path) override { inner_->routeChanged(path); }
-  void environmentChanged() override { inner_->environmentChanged(); }
-
-  json report;
-
- private:
-  std::unique_ptr<kovra::ui::View> inner_;
-};
-
-// The application's root view, signed in as a trainer over a backend that
-// answers every read with nothing.
-std::unique_ptr<kovra::ui::View> signedInWindow(kovra::ui::Interface& window,
-                                                kovra::ui::ApplicationView*& made) {
-  auto transport = std::make_unique<FakeTransport>("http://backend");
-  transport->on("GET", "/rest/v1/", FakeTransport::json(200, "[]"));
-  transport->on("POST", "/rest/v1/", FakeTransport::json(201, "[]"));
-  transport->on("GET", "/auth/v1/user", FakeTransport::json(200, userJson().dump()));
-  transport->on("GET", "/rest/v1/profiles", FakeTransport::json(200, trainerProfile().dump()));
-  auto storage = std::make_unique<kovra::backend::MemorySessionStorage>();
-  const json session = {{"access_token", "access"},
-                        {"refresh_token", "refresh"},
-                        {"token_type", "bearer"},
-                        {"expires_at", 4102444800},
-                        {"user", userJson()}};
-  kovra::async::blockOn(storage->save(session.dump()));
-  auto client = std::make_unique<kovra::backend::BackendClient>(
-      kovra::backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr,
-      std::move(storage), kovra::backend::AuthOptions{true, false});
-  auto services = std::make_unique<kovra::ui::WindowServices>(window.native(), std::move(client),
-                                                              "en", std::make_shared<NoReports>());
-  auto view = std::make_unique<kovra::ui::ApplicationView>(
-      window, std::move(services),
-      std::make_unique<kovra::ui::session::NativeSessionPlatform>(window.native()));
-  made = view.get();
-  return view;
-}
 
 std::string exerciseId(int exercise) {
   return "e-" + std::to_string(exercise);
@@ -166,15 +89,15 @@ std::nullopt_t failed(const char* step) {
 }
 
 std::optional<Figures> measure() {
-  kovra::ui::ApplicationView* view = nullptr;
-  ReportingView* reports = nullptr;
+  kovra::bench::ScriptedTrainerWindow* reports = nullptr;
   kovra::testing::RealWindowApp app([&](kovra::ui::Interface& window) {
-    auto made = std::make_unique<ReportingView>(signedInWindow(window, view));
+    auto made = std::make_unique<kovra::bench::ScriptedTrainerWindow>(window);
     reports = made.get();
     return made;
   });
   if (!app.waitForFirstPaint())
-    return failed("step 1");
+    return failed("the first paint");
+  kovra::ui::ApplicationView* view = &reports->app();
   kovra::ui::Interface& window = *app.mainInterface();
   if (!runUntil(
           [&] {
@@ -182,7 +105,7 @@ std::optional<Figures> measure() {
             return view->auth().profile().has_value() && state.lastSyncAt && !state.isSyncing;
           },
           60s))
-    return failed("step 2");
+    return failed("signing in");
   bool stored = false;
   auto store = [](kovra::ui::ApplicationView& view, bool& done) -> kovra::async::Task<void> {
     for (const auto& sql : routineRows())
@@ -191,17 +114,14 @@ std::optional<Figures> measure() {
   };
   kovra::async::spawnDetached(store(*view, stored), "[bench] store the routine");
   if (!runUntil([&] { return stored; }, 30s))
-    return failed("step 3");
+    return failed("storing the routine");
 
   window.navigate("/routines/r-bench");
   const std::string firstCard = "rb-ex-" + exerciseId(0);
   if (!runUntil([&] { return window.lastTree() && window.lastTree()->findById(firstCard); }, 30s))
-    return failed("step 4");
+    return failed("showing the routine");
   runFor(1s);  // the page draws it
-  // The page reports through a field of its own, outside every region.
-  app.evaluate(
-      "{const probe = document.createElement('input'); probe.id = 'probe';"
-      "probe.setAttribute('data-on-input', 'bench:report'); document.body.append(probe);}");
+
   // Every card of the shown day open.
   for (int exercise = 0; exercise < kExercises; exercise += kDays) {
     const std::string toggle = "rb-ex-" + exerciseId(exercise) + "-toggle";
@@ -212,13 +132,13 @@ std::optional<Figures> measure() {
   const int lastOfTheDay = (kExercises - 1) / kDays * kDays;
   const std::string lastReps = "rb-set-" + setId(lastOfTheDay, 0) + "-reps";
   if (!runUntil([&] { return window.lastTree()->findById(lastReps) != nullptr; }, 30s))
-    return failed("step 5");
+    return failed("opening the cards");
   runFor(1s);
   auto timed = [&](const std::string& watched, const std::string& act) -> std::optional<double> {
     reports->report = nullptr;
     app.evaluate(kovra::bench::timeToFrameScript(watched, act));
     if (!runUntil([&] { return reports->report.is_object(); }, 30s))
-      return failed("step 6");
+      return failed("the page's report");
     return reports->report.value("frame", 0.0);
   };
 
@@ -230,7 +150,7 @@ std::optional<Figures> measure() {
         timed("", "const f = document.getElementById('" + reps + "'); f.value = '" + typed +
                       "'; f.dispatchEvent(new Event('input', {bubbles: true}))");
     if (!frame)
-      return failed("step 7");
+      return failed("a set-cell keystroke");
     figures.setCellFrames.push_back(*frame);
   }
   const std::string name = "rb-ex-" + exerciseId(0) + "-name";
@@ -240,7 +160,7 @@ std::optional<Figures> measure() {
                              "const f = document.getElementById('" + name + "'); f.value = '" +
                                  typed + "'; f.dispatchEvent(new Event('input', {bubbles: true}))");
     if (!frame)
-      return failed("step 8");
+      return failed("a name keystroke");
     figures.nameFrames.push_back(*frame);
   }
   // The interface's own share of a set-cell keystroke.
@@ -261,7 +181,7 @@ std::optional<Figures> measure() {
     const auto frame =
         timed("routine-builder", "document.getElementById('rb-add-exercise').click()");
     if (!frame)
-      return failed("step 9");
+      return failed("adding an exercise");
     figures.addFrames.push_back(*frame);
   }
   return figures;
