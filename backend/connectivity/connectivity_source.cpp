@@ -12,7 +12,7 @@ void ConnectivitySource::setOnline(bool online) {
   listeners_.notifyLatest(online);
 }
 
-events::Subscription ConnectivitySource::subscribe(Listener listener) {
+events::Subscription ConnectivitySource::subscribe(Listener listener) const {
   return listeners_.subscribe(std::move(listener));
 }
 

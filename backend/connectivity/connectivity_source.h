@@ -26,12 +26,13 @@ class ConnectivitySource {
   void setOnline(bool online);
 
   // `listener` is called with the new state after every change until the subscription ends.
-  // Listeners may subscribe, unsubscribe or end the source while being told.
-  [[nodiscard]] events::Subscription subscribe(Listener listener);
+  // Listeners may subscribe, unsubscribe or end the source while being told. Listening changes
+  // nothing of the source, so readers holding it read-only may listen too.
+  [[nodiscard]] events::Subscription subscribe(Listener listener) const;
 
  private:
   bool online_ = true;
-  events::Listeners<bool> listeners_;
+  mutable events::Listeners<bool> listeners_;
 };
 
 }  // namespace kovra::backend

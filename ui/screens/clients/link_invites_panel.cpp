@@ -35,14 +35,11 @@ void LinkInvitesPanel::start() {
   auto& store = context_.stores.linkInvites;
   if (context_.connectivity.isOnline())
     async::spawnDetached(store.loadOpenInvites(), "[linkInvites] load");
-  // The screens hold the window's source read-only; listening changes nothing of it.
-  connectivityChanges_ =
-      const_cast<backend::ConnectivitySource&>(context_.connectivity)
-          .subscribe([this, &store](bool online) {
-            if (online)
-              async::spawnDetached(store.loadOpenInvites(), "[linkInvites] load");
-            changed();
-          });
+  connectivityChanges_ = context_.connectivity.subscribe([this, &store](bool online) {
+    if (online)
+      async::spawnDetached(store.loadOpenInvites(), "[linkInvites] load");
+    changed();
+  });
 }
 
 std::optional<std::int64_t> LinkInvitesPanel::cooldownOf(const std::string& id) const {
