@@ -47,16 +47,9 @@ void headlessPaletteKeystroke() {
     const Json typed = {{"action", "palette:input"},
                         {"targetId", "search-palette-input"},
                         {"value", kQueries[run % kQueries.size()]}};
-    const auto started = std::chrono::steady_clock::now();
-    window.handlePageMessage(kovra::ui::protocol::kEvent, typed);
-    const auto sent = window.renderNow();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-            .count());
-    double size = 0;
-    for (const auto& region : sent)
-      size += static_cast<double>(region.html.size());
-    bytes.push_back(size);
+    const auto timed = kovra::bench::timeEventToHtml(window, typed);
+    times.push_back(timed.milliseconds);
+    bytes.push_back(timed.bytes);
     app.clock.runReady();
   }
   std::printf("ui_palette_keystroke_event_to_html: %.2f ms\n", median(times));

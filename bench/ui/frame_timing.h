@@ -1,12 +1,18 @@
 #pragma once
 
-// What the webview benchmarks share: medians and percentiles, and the page
-// script that times an action to the frame that shows it.
+// What the interface benchmarks share: medians and percentiles, the
+// interface's own time from a page event to HTML, and the page script that
+// times an action to the frame that shows it.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "native/bridge/json.h"
+#include "ui/view/interface.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::bench {
 
@@ -46,6 +52,24 @@ inline std::string timeToFrameScript(const std::string& watched, const std::stri
          watched +
          "'), { childList: true, subtree: true, characterData: true, attributes: true });" + act +
          "; })()";
+}
+
+struct EventToHtml {
+  double milliseconds = 0;
+  double bytes = 0;  // of the regions sent
+};
+
+// `event` as the page sends it, through `window` to the HTML of the regions it changed.
+inline EventToHtml timeEventToHtml(ui::Interface& window, const native::bridge::Json& event) {
+  const auto started = std::chrono::steady_clock::now();
+  window.handlePageMessage(ui::protocol::kEvent, event);
+  const auto sent = window.renderNow();
+  EventToHtml timed{
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+          .count()};
+  for (const auto& region : sent)
+    timed.bytes += static_cast<double>(region.html.size());
+  return timed;
 }
 
 inline void printTimes(const char* name, const std::vector<double>& times) {

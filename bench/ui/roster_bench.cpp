@@ -96,16 +96,9 @@ int main() {
     const Json typed = {{"action", "cl:search"},
                         {"targetId", "cl-search"},
                         {"value", kQueries[run % kQueries.size()]}};
-    const auto started = std::chrono::steady_clock::now();
-    window.handlePageMessage(kovra::ui::protocol::kEvent, typed);
-    const auto sent = window.renderNow();
-    renders.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-            .count());
-    double size = 0;
-    for (const auto& region : sent)
-      size += static_cast<double>(region.html.size());
-    bytes.push_back(size);
+    const auto timed = kovra::bench::timeEventToHtml(window, typed);
+    renders.push_back(timed.milliseconds);
+    bytes.push_back(timed.bytes);
     kovra::async::testing::runFor(50ms);
   }
   std::printf("ui_roster_search_event_to_html: %.2f ms\n", percentile(renders, 0.5));

@@ -170,12 +170,7 @@ std::optional<Figures> measure() {
         {"targetId", reps},
         {"value", std::to_string(run)},
         {"args", {{"exercise", exerciseId(0)}, {"set", setId(0, 1)}, {"field", "reps"}}}};
-    const auto started = std::chrono::steady_clock::now();
-    window.handlePageMessage(kovra::ui::protocol::kEvent, event);
-    window.renderNow();
-    figures.setCellEventToHtml.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-            .count());
+    figures.setCellEventToHtml.push_back(kovra::bench::timeEventToHtml(window, event).milliseconds);
   }
   for (int run = 0; run < 12; ++run) {
     const auto frame =

@@ -8,11 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "backend/http/fake_transport.h"
 #include "native/bridge/json.h"
-#include "src/lib/async/block_on.h"
-#include "ui/app/application_view.h"
-#include "ui/session/native_session_platform.h"
+#include "ui/app/testing/scripted_trainer_view.h"
 #include "ui/view/view.h"
 
 namespace kovra::bench {
@@ -21,29 +18,8 @@ class ScriptedTrainerWindow final : public ui::View {
  public:
   using Json = native::bridge::Json;
 
-  explicit ScriptedTrainerWindow(ui::Interface& window) {
-    using backend::testing::FakeTransport;
-    auto transport = std::make_unique<FakeTransport>("http://backend");
-    transport->on("GET", "/rest/v1/", FakeTransport::json(200, "[]"));
-    transport->on("POST", "/rest/v1/", FakeTransport::json(201, "[]"));
-    transport->on("GET", "/auth/v1/user", FakeTransport::json(200, user().dump()));
-    transport->on("GET", "/rest/v1/profiles", FakeTransport::json(200, profile().dump()));
-    auto storage = std::make_unique<backend::MemorySessionStorage>();
-    const Json session = {{"access_token", "access"},
-                          {"refresh_token", "refresh"},
-                          {"token_type", "bearer"},
-                          {"expires_at", 4102444800},
-                          {"user", user()}};
-    async::blockOn(storage->save(session.dump()));
-    auto client = std::make_unique<backend::BackendClient>(
-        backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr,
-        std::move(storage), backend::AuthOptions{true, false});
-    auto services = std::make_unique<ui::WindowServices>(window.native(), std::move(client), "en",
-                                                         std::make_shared<NoReports>());
-    app_ = std::make_unique<ui::ApplicationView>(
-        window, std::move(services),
-        std::make_unique<ui::session::NativeSessionPlatform>(window.native()));
-  }
+  explicit ScriptedTrainerWindow(ui::Interface& window)
+      : app_(ui::testing::scriptedTrainerView(window, http_)) {}
 
   ui::Node render() override {
     return ui::h("div", {{"id", "bench-root"}},
@@ -66,30 +42,7 @@ class ScriptedTrainerWindow final : public ui::View {
   Json report;
 
  private:
-  class NoReports final : public backend::ErrorReportSender {
-   public:
-    async::Task<void> send(std::string, nlohmann::json) override { co_return; }
-  };
-
-  static Json user() {
-    return {{"id", "u-1"},
-            {"email", "coach@example.com"},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"last_sign_in_at", "2024-06-01T00:00:00Z"}};
-  }
-  static Json profile() {
-    return {{"id", "u-1"},
-            {"email", "coach@example.com"},
-            {"full_name", "Coach"},
-            {"role", "trainer"},
-            {"avatar_url", nullptr},
-            {"language", "en"},
-            {"notification_prefs", Json::object()},
-            {"role_confirmed", true},
-            {"created_at", "2024-01-01T00:00:00Z"},
-            {"updated_at", "2024-01-02T00:00:00Z"}};
-  }
-
+  backend::testing::FakeTransport* http_ = nullptr;
   std::unique_ptr<ui::ApplicationView> app_;
 };
 

@@ -10,8 +10,8 @@
 
 #include "backend/http/soup_transport.h"
 #include "local-backend/tests/test_backend.h"
-#include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/detached.h"
+#include "tests/screens/new_trainer_window.h"
 #include "ui/app/application_view.h"
 #include "ui/screens/clients/clients_screen.h"
 #include "ui/session/native_session_platform.h"
@@ -27,68 +27,9 @@ using backend::InviteErrorCode;
 using nlohmann::json;
 namespace lb = localbackend::testing;
 
-class NoReports final : public backend::ErrorReportSender {
- public:
-  async::Task<void> send(std::string, json) override { co_return; }
-};
-
-class ClientsAgainstTheBackend : public ::testing::Test {
+class ClientsAgainstTheBackend : public NewTrainerWindow {
  protected:
-  ClientsAgainstTheBackend()
-      : registry_(*app_.app, [this](Interface& window) {
-          auto client = std::make_unique<backend::BackendClient>(
-              backend::BackendSettings{lb::TestInstance::get().url,
-                                       lb::TestInstance::get().anonKey},
-              std::make_unique<backend::SoupTransport>(), nullptr,
-              std::make_unique<backend::MemorySessionStorage>(), backend::AuthOptions{true, false});
-          auto services = std::make_unique<WindowServices>(window.native(), std::move(client), "en",
-                                                           std::make_shared<NoReports>());
-          auto view = std::make_unique<ApplicationView>(
-              window, std::move(services),
-              std::make_unique<session::NativeSessionPlatform>(window.native()));
-          view_ = view.get();
-          return view;
-        }) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(app_.call("main", "interface|connect", {{"path", "/"}}).ok);
-    window_ = registry_.find("main");
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(runUntil([this] { return !view_->auth().isLoading(); }, 30s));
-    const std::string email = lb::uniqueEmail("clients-trainer");
-    json metadata = {{"full_name", "Roster Trainer"}, {"role", "trainer"}};
-    bool signedUp = false;
-    async::spawnDetached(
-        [](backend::BackendClient& client, std::string email, json metadata,
-           bool& done) -> async::Task<void> {
-          auto signUp = client.auth().signUp(email, "long-enough-pw", metadata);
-          co_await std::move(signUp);
-          done = true;
-        }(view_->services().backend(), email, metadata, signedUp),
-        "[test] sign-up");
-    ASSERT_TRUE(runUntil([&] { return signedUp; }, 30s));
-    async::spawnDetached(view_->auth().signIn(email, "long-enough-pw"), "[test] sign-in");
-    ASSERT_TRUE(runUntil([this] { return view_->auth().profile().has_value(); }, 60s));
-    trainerId_ = view_->auth().profile()->id;
-    windows_ =
-        std::make_unique<windows::WindowFunctions>(window_->native(), [](const std::string&) {});
-  }
-
-  void TearDown() override {
-    // Other tests of the run expect deliveries to stay dry runs.
-    control_.control("POST", "/_kovra/invite-delivery", {{"mode", "dry-run"}});
-  }
-
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      const bool ran = app_.clock.runReady() > 0;
-      const bool dispatched = g_main_context_iteration(nullptr, FALSE);
-      if (!ran && !dispatched)
-        app_.clock.waitForPosted(2ms);
-    }
-    return done();
-  }
+  ClientsAgainstTheBackend() : NewTrainerWindow("clients-trainer", "Roster Trainer") {}
   template <class T>
   T await(async::Task<T> task) {
     auto promise = async::share(std::move(task));
@@ -136,12 +77,6 @@ class ClientsAgainstTheBackend : public ::testing::Test {
     return screen_->tree().textContent().find(text) != std::string::npos;
   }
 
-  native::testing::HeadlessApp app_;
-  InterfaceRegistry registry_;
-  Interface* window_ = nullptr;
-  ApplicationView* view_ = nullptr;
-  std::string trainerId_;
-  std::unique_ptr<windows::WindowFunctions> windows_;
   std::unique_ptr<ClientsScreen> clients_;
   std::unique_ptr<testing::FunctionView> host_;
   std::unique_ptr<testing::Screen> screen_;

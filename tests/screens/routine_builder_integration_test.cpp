@@ -10,9 +10,9 @@
 
 #include "backend/http/soup_transport.h"
 #include "local-backend/tests/test_backend.h"
-#include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/worker_pool.h"
+#include "tests/screens/new_trainer_window.h"
 #include "ui/app/application_view.h"
 #include "ui/screens/routine_builder/routine_builder_screen.h"
 #include "ui/session/native_session_platform.h"
@@ -27,66 +27,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 namespace lb = localbackend::testing;
 
-class NoReports final : public backend::ErrorReportSender {
- public:
-  async::Task<void> send(std::string, json) override { co_return; }
-};
-
-class RoutineBuilderAgainstTheBackend : public ::testing::Test {
+class RoutineBuilderAgainstTheBackend : public NewTrainerWindow {
  protected:
-  RoutineBuilderAgainstTheBackend()
-      : registry_(*app_.app, [this](Interface& window) {
-          auto client = std::make_unique<backend::BackendClient>(
-              backend::BackendSettings{lb::TestInstance::get().url,
-                                       lb::TestInstance::get().anonKey},
-              std::make_unique<backend::SoupTransport>(), nullptr,
-              std::make_unique<backend::MemorySessionStorage>(), backend::AuthOptions{true, false});
-          auto services = std::make_unique<WindowServices>(window.native(), std::move(client), "en",
-                                                           std::make_shared<NoReports>());
-          auto view = std::make_unique<ApplicationView>(
-              window, std::move(services),
-              std::make_unique<session::NativeSessionPlatform>(window.native()));
-          view_ = view.get();
-          return view;
-        }) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(app_.call("main", "interface|connect", {{"path", "/"}}).ok);
-    window_ = registry_.find("main");
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(runUntil([this] { return !view_->auth().isLoading(); }, 30s));
-
-    const std::string email = lb::uniqueEmail("builder-trainer");
-    json metadata = {{"full_name", "Builder Trainer"}, {"role", "trainer"}};
-    bool signedUp = false;
-    async::spawnDetached(
-        [](backend::BackendClient& client, std::string email, json metadata,
-           bool& done) -> async::Task<void> {
-          auto signUp = client.auth().signUp(email, "long-enough-pw", metadata);
-          co_await std::move(signUp);
-          done = true;
-        }(view_->services().backend(), email, metadata, signedUp),
-        "[test] sign-up");
-    ASSERT_TRUE(runUntil([&] { return signedUp; }, 30s));
-    async::spawnDetached(view_->auth().signIn(email, "long-enough-pw"), "[test] sign-in");
-    ASSERT_TRUE(runUntil([this] { return view_->auth().profile().has_value(); }, 60s));
-    trainerId_ = view_->auth().profile()->id;
-    windows_ =
-        std::make_unique<windows::WindowFunctions>(window_->native(), [](const std::string&) {});
-  }
-
-  // Runs the loop (the backend's replies, the mirror's workers, posted work)
-  // until `done` holds or `limit` passes.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      const bool ran = app_.clock.runReady() > 0;
-      const bool dispatched = g_main_context_iteration(nullptr, FALSE);
-      if (!ran && !dispatched)
-        app_.clock.waitForPosted(2ms);
-    }
-    return done();
-  }
+  RoutineBuilderAgainstTheBackend() : NewTrainerWindow("builder-trainer", "Builder Trainer") {}
 
   testing::Screen& openBuilder(const std::string& routineId = "") {
     auto& services = view_->services();
@@ -157,12 +100,6 @@ class RoutineBuilderAgainstTheBackend : public ::testing::Test {
     return lb::adminSql(sql, {id});
   }
 
-  native::testing::HeadlessApp app_;
-  InterfaceRegistry registry_;
-  Interface* window_ = nullptr;
-  ApplicationView* view_ = nullptr;
-  std::string trainerId_;
-  std::unique_ptr<windows::WindowFunctions> windows_;
   std::unique_ptr<RoutineBuilderScreen> builder_;
   std::unique_ptr<testing::FunctionView> host_;
   std::unique_ptr<testing::Screen> screen_;

@@ -8,6 +8,7 @@
 #include "src/lib/async/testing/run_until.h"
 #include "src/lib/async/worker_pool.h"
 #include "ui/app/application_view.h"
+#include "ui/app/testing/scripted_trainer_view.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"
@@ -20,31 +21,6 @@ namespace {
 
 using backend::testing::FakeTransport;
 using nlohmann::json;
-
-class NoReports final : public backend::ErrorReportSender {
- public:
-  async::Task<void> send(std::string, json) override { co_return; }
-};
-
-json userJson() {
-  return {{"id", "u-1"},
-          {"email", "coach@example.com"},
-          {"created_at", "2024-01-01T00:00:00Z"},
-          {"last_sign_in_at", "2024-06-01T00:00:00Z"}};
-}
-
-json trainerProfile() {
-  return {{"id", "u-1"},
-          {"email", "coach@example.com"},
-          {"full_name", "Coach Carter"},
-          {"role", "trainer"},
-          {"avatar_url", nullptr},
-          {"language", "en"},
-          {"notification_prefs", json::object()},
-          {"role_confirmed", true},
-          {"created_at", "2024-01-01T00:00:00Z"},
-          {"updated_at", "2024-01-02T00:00:00Z"}};
-}
 
 // A signed-in trainer's window over a scripted backend, and the builder
 // screen driven on its own, with the window's toasts beside it.
@@ -62,27 +38,7 @@ class RoutineBuilderScreenTest : public ::testing::Test {
   }
 
   std::unique_ptr<View> makeView(Interface& window) {
-    auto transport = std::make_unique<FakeTransport>("http://backend");
-    http_ = transport.get();
-    http_->on("GET", "/rest/v1/", FakeTransport::json(200, "[]"));
-    http_->on("POST", "/rest/v1/", FakeTransport::json(201, "[]"));
-    http_->on("GET", "/auth/v1/user", FakeTransport::json(200, userJson().dump()));
-    http_->on("GET", "/rest/v1/profiles", FakeTransport::json(200, trainerProfile().dump()));
-    auto storage = std::make_unique<backend::MemorySessionStorage>();
-    const json session = {{"access_token", "access"},
-                          {"refresh_token", "refresh"},
-                          {"token_type", "bearer"},
-                          {"expires_at", 4102444800},
-                          {"user", userJson()}};
-    async::blockOn(storage->save(session.dump()));
-    auto client = std::make_unique<backend::BackendClient>(
-        backend::BackendSettings{"http://backend", "anon"}, std::move(transport), nullptr,
-        std::move(storage), backend::AuthOptions{true, false});
-    auto services = std::make_unique<WindowServices>(window.native(), std::move(client), "en",
-                                                     std::make_shared<NoReports>());
-    auto view = std::make_unique<ApplicationView>(
-        window, std::move(services),
-        std::make_unique<session::NativeSessionPlatform>(window.native()));
+    auto view = testing::scriptedTrainerView(window, http_);
     view_ = view.get();
     return view;
   }
