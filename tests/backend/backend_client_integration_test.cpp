@@ -208,6 +208,10 @@ TEST_F(BackendIntegrationTest, ProceduresAnswerOrRefuseWithTheirCodes) {
 }
 
 TEST_F(BackendIntegrationTest, LinkInvitesAreCreatedSentAndThrottled) {
+  // Deliveries are a setting of the whole server, which another test may have changed.
+  ASSERT_EQ(
+      lb::BackendClient().control("POST", "/_kovra/invite-delivery", {{"mode", "dry-run"}}).status,
+      200);
   auto client = freshTrainer();
   const auto link = run(createProfessionalInvite(*client, lb::uniqueEmail("invitee"), "training"));
   ASSERT_TRUE(link.ok());

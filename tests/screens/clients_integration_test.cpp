@@ -30,6 +30,13 @@ namespace lb = localbackend::testing;
 class ClientsAgainstTheBackend : public NewTrainerWindow {
  protected:
   ClientsAgainstTheBackend() : NewTrainerWindow("clients-trainer", "Roster Trainer") {}
+
+  void TearDown() override {
+    // Other tests of the run expect deliveries to stay dry runs.
+    EXPECT_EQ(control_.control("POST", "/_kovra/invite-delivery", {{"mode", "dry-run"}}).status,
+              200);
+  }
+
   template <class T>
   T await(async::Task<T> task) {
     auto promise = async::share(std::move(task));
