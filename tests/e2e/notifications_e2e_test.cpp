@@ -58,16 +58,29 @@ TEST_F(NotificationsInARealWindow, AFinishedWorkoutRaisesTheBellAndOpensOnTheCli
 
   click("inbox-bell");
   ASSERT_TRUE(runUntil([&] { return asks("Notifications"); }, 20s));
-  ui::testing::Screen screen(window());
-  const auto entries = screen.tree().findAll([](const ui::Node& node) {
-    const std::string* testId = node.attribute("data-testid");
-    return testId && *testId == "inbox-entry";
-  });
-  ASSERT_FALSE(entries.empty());
-  const ui::Node& newest = *entries.front();
-  EXPECT_NE(newest.textContent().find("Emma Clarke completed Full Body Foundations"),
-            std::string::npos)
-      << newest.textContent();
+  // What the demo data left may still be arriving: the workout is the newest
+  // entry once it is in.
+  const auto newestEntry = [&]() -> std::optional<ui::Node> {
+    ui::testing::Screen screen(window());
+    const auto entries = screen.tree().findAll([](const ui::Node& node) {
+      const std::string* testId = node.attribute("data-testid");
+      return testId && *testId == "inbox-entry";
+    });
+    if (entries.empty())
+      return std::nullopt;
+    return *entries.front();
+  };
+  EXPECT_TRUE(runUntil(
+      [&] {
+        const auto newest = newestEntry();
+        return newest && newest->textContent().find(
+                             "Emma Clarke completed Full Body Foundations") != std::string::npos;
+      },
+      30s))
+      << (newestEntry() ? newestEntry()->textContent() : "no entries");
+  const auto shown = newestEntry();
+  ASSERT_TRUE(shown.has_value());
+  const ui::Node& newest = *shown;
   const std::string entryId = *newest.attribute("id");
   // The panel slides in; a page under Xvfb draws slowly.
   runFor(1500ms);
