@@ -35,8 +35,13 @@ std::optional<std::string> LocalStorage::getItem(std::string_view key) const {
 }
 
 bool LocalStorage::setItem(std::string_view key, std::string_view value) {
+  auto found = items_.find(key);
+  const bool changed = found == items_.end() || found->second != value;
   items_.insert_or_assign(std::string(key), std::string(value));
-  return save();
+  const bool saved = save();
+  if (changed)
+    changes_.notify(std::string(key));
+  return saved;
 }
 
 bool LocalStorage::removeItem(std::string_view key) {
@@ -44,7 +49,13 @@ bool LocalStorage::removeItem(std::string_view key) {
   if (found == items_.end())
     return true;
   items_.erase(found);
-  return save();
+  const bool saved = save();
+  changes_.notify(std::string(key));
+  return saved;
+}
+
+events::Subscription LocalStorage::onChange(std::function<void(const std::string& key)> listener) {
+  return changes_.subscribe(std::move(listener));
 }
 
 std::vector<std::string> LocalStorage::keys() const {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "src/lib/events/listeners.h"
+
 namespace kovra::native {
 
 class LocalStorage {
@@ -30,6 +32,10 @@ class LocalStorage {
   bool removeItem(std::string_view key);
   std::vector<std::string> keys() const;
 
+  // Every window sharing the store hears of each changed key, its own
+  // writes included, as pages hear of each other's through storage events.
+  [[nodiscard]] events::Subscription onChange(std::function<void(const std::string& key)> listener);
+
   const std::filesystem::path& file() const { return file_; }
 
   // The file of an origin's store inside `directory` ("kovra://app" ->
@@ -42,6 +48,7 @@ class LocalStorage {
 
   std::filesystem::path file_;
   std::map<std::string, std::string, std::less<>> items_;
+  events::Listeners<std::string> changes_;
 };
 
 }  // namespace kovra::native

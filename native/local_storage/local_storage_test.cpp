@@ -32,6 +32,21 @@ TEST_F(LocalStorageTest, ValuesSurviveARestart) {
   EXPECT_EQ(reopened.keys().size(), 2u);
 }
 
+TEST_F(LocalStorageTest, ListenersHearOfEachChangedKeyOnly) {
+  LocalStorage storage(file());
+  std::vector<std::string> heard;
+  auto subscription = storage.onChange([&](const std::string& key) { heard.push_back(key); });
+  storage.setItem("vantelo-language", "es");
+  storage.setItem("vantelo-language", "es");
+  storage.setItem("vantelo-theme", "dark");
+  storage.removeItem("vantelo-theme");
+  storage.removeItem("never-set");
+  subscription.cancel();
+  storage.setItem("vantelo-language", "it");
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"vantelo-language", "vantelo-theme", "vantelo-theme"}));
+}
+
 TEST_F(LocalStorageTest, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty) {
   std::filesystem::create_directories(file().parent_path());
   std::ofstream(file()) << "{not json";

@@ -16,7 +16,7 @@
 #include "ui/app/error_boundary.h"
 #include "ui/app/last_seen_report.h"
 #include "ui/app/layout.h"
-#include "ui/app/preference_store.h"
+#include "ui/preferences/preference_store.h"
 #include "ui/app/window_services.h"
 #include "ui/components/confirm_dialog.h"
 #include "ui/components/toaster.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/preference_store.h"
+#include "ui/preferences/preference_store.h"
 #include "ui/app/routes.h"
 #include "ui/app/search_palette.h"
 #include "ui/components/shortcuts.h"

@@ -1,4 +1,4 @@
-#include "ui/app/preference_store.h"
+#include "ui/preferences/preference_store.h"
 
 #include "i18n/language.h"
 
@@ -55,6 +55,22 @@ PreferenceStore::PreferenceStore(native::LocalStorage& storage, i18n::Translator
   followingSystem_ = theme_ == Theme::System;
   darkMode_ = effectiveDark(theme_);
   apply();
+  storageChanges_ = storage_.onChange([this](const std::string& key) { storedValueChanged(key); });
+}
+
+void PreferenceStore::storedValueChanged(const std::string& key) {
+  if (key == i18n::kStoredLanguageKey) {
+    auto stored = storage_.getItem(key);
+    if (stored && !stored->empty() && *stored != language_) {
+      translator_.setLanguage(*stored);
+      language_ = std::move(*stored);
+      notify();
+    }
+  } else if (key == kThemeKey) {
+    auto stored = themeFromText(storage_.getItem(key));
+    if (stored && *stored != theme_)
+      adoptTheme(*stored);
+  }
 }
 
 bool PreferenceStore::effectiveDark(Theme theme) const {
@@ -84,13 +100,18 @@ void PreferenceStore::apply() {
 
 void PreferenceStore::setLanguage(std::string language) {
   translator_.setLanguage(language);
-  storage_.setItem(i18n::kStoredLanguageKey, language);
-  language_ = std::move(language);
+  language_ = language;
   notify();
+  storage_.setItem(i18n::kStoredLanguageKey, language);
 }
 
 void PreferenceStore::setTheme(Theme theme) {
+  adoptTheme(theme);
+  // After adopting, so that this window's own change event finds nothing new.
   storage_.setItem(kThemeKey, themeName(theme));
+}
+
+void PreferenceStore::adoptTheme(Theme theme) {
   theme_ = theme;
   darkMode_ = effectiveDark(theme);
   followingSystem_ = theme == Theme::System;

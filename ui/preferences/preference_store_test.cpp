@@ -1,4 +1,4 @@
-#include "ui/app/preference_store.h"
+#include "ui/preferences/preference_store.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,33 @@ TEST_F(PreferenceStoreTest, LanguageStartsFromTheStoredChoiceAndSwitchesEveryTex
   EXPECT_EQ(translator_.translate("common.cancel"), "Annulla");
   EXPECT_EQ(changes, 1);
   subscription.cancel();
+}
+
+TEST_F(PreferenceStoreTest, AChoiceMadeInOneWindowReachesTheOthers) {
+  auto store = makeStore();
+  i18n::Translator otherTexts{i18n::loadEmbeddedCatalogs(), "en"};
+  std::vector<bool> otherDocumentDark;
+  PreferenceStore other(storage_, otherTexts,
+                        ThemeTarget{[&](bool dark) { otherDocumentDark.push_back(dark); }, {}},
+                        [] { return std::optional<bool>(false); });
+  int otherChanges = 0;
+  events::Subscription subscription = other.subscribe([&] { ++otherChanges; });
+
+  store->setLanguage("es");
+  EXPECT_EQ(other.language(), "es");
+  EXPECT_EQ(otherTexts.translate("common.cancel"), "Cancelar");
+
+  store->setTheme(Theme::Light);
+  EXPECT_EQ(other.theme(), Theme::Light);
+  EXPECT_FALSE(otherDocumentDark.back());
+  EXPECT_EQ(otherChanges, 2);
+
+  // The window that chose hears its own change without a second notice.
+  int ownChanges = 0;
+  events::Subscription own = store->subscribe([&] { ++ownChanges; });
+  store->setTheme(Theme::System);
+  EXPECT_EQ(ownChanges, 1);
+  EXPECT_EQ(other.theme(), Theme::System);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // The window's preferences: interface language and colour theme. The theme is
 // kept in local storage ("vantelo-theme"; the legacy "vantelo-dark-mode" is
 // read, never written) and applied to the page and to the native window.
+// Every window has a store of its own over the shared local storage; a choice
+// made in one window reaches the others through the storage's change event.
 // Loop thread only.
 
 #include <functional>
@@ -56,6 +58,8 @@ class PreferenceStore {
  private:
   bool effectiveDark(Theme theme) const;
   void apply();
+  void storedValueChanged(const std::string& key);
+  void adoptTheme(Theme theme);
   void notify();
 
   native::LocalStorage& storage_;
@@ -67,6 +71,7 @@ class PreferenceStore {
   bool darkMode_ = true;
   bool followingSystem_ = false;
   events::Listeners<> listeners_;
+  events::Subscription storageChanges_;
 };
 
 }  // namespace kovra::ui
