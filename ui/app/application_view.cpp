@@ -150,10 +150,12 @@ void ApplicationView::mountLayout() {
     return;
   layout_ = std::make_unique<Layout>(
       LayoutServices{screenContext(), window_, preferences_, stores_, services_->sync(),
-                     services_->connectivity(), services_->database(), makeScreen_, [this] {
+                     services_->connectivity(), services_->database(), makeScreen_,
+                     [this] {
                        if (!signingOut_)
                          async::spawnDetached(signOut(), "[auth] sign-out");
-                     }});
+                     },
+                     [this] { return services_->bootstrap().schemaDriftError().has_value(); }});
   const Route route = resolveSignedInRoute(window_.route());
   if (const auto* match = std::get_if<RouteMatch>(&route))
     layout_->show(*match);

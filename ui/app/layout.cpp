@@ -1,8 +1,11 @@
 #include "ui/app/layout.h"
 
+#include "kovra_settings.h"
+#include "native/identity.h"
 #include "src/lib/async/detached.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
+#include "ui/screens/settings/settings_screen.h"
 #include "ui/view/page_protocol.h"
 
 namespace kovra::ui {
@@ -106,10 +109,24 @@ void Layout::show(const RouteMatch& route) {
     return;
   shown_ = route;
   screen_.reset();
-  screen_ = services_.makeScreen(
-      route.screen, screens::RoutedScreenContext{
-                        services_.common, services_.window, services_.stores, services_.sync,
-                        services_.connectivity, windows_, route.params, route.query});
+  screen_ = makeScreen(route);
+}
+
+std::unique_ptr<screens::RoutedScreen> Layout::makeScreen(const RouteMatch& route) {
+  screens::RoutedScreenContext context{
+      services_.common,       services_.window, services_.stores, services_.sync,
+      services_.connectivity, windows_,         route.params,     route.query};
+  if (route.screen != Screen::Settings)
+    return services_.makeScreen(route.screen, std::move(context));
+  // Settings shows the frame's own parts: the preferences, the sync status, the shortcuts.
+  return screens::makeSettingsScreen(
+      std::move(context), {.preferences = services_.preferences,
+                           .syncStatus = syncStore_,
+                           .hasSchemaDrift = services_.hasSchemaDrift,
+                           .signOut = services_.signOut,
+                           .platform = services_.platform,
+                           .companionSite = std::string(native::settings::kCompanionSiteAddress),
+                           .version = std::string(native::kVersion)});
 }
 
 void Layout::profileKnown(const std::string& trainerId) {
@@ -252,14 +269,6 @@ Node Layout::renderContent() {
   }
   content.asRegion();
   return content;
-}
-
-std::vector<ShortcutRow> shortcutRows(const i18n::Translator& texts, c::ShortcutPlatform platform) {
-  const std::string modifier = c::shortcutModifierLabel(platform);
-  const std::string joiner = platform == c::ShortcutPlatform::Mac ? "" : "+";
-  return {{texts.translate("settings.shortcutNewRoutine"), modifier + joiner + "N"},
-          {texts.translate("settings.shortcutSearch"), modifier + joiner + "K"},
-          {texts.translate("settings.shortcutSave"), modifier + joiner + "S"}};
 }
 
 }  // namespace kovra::ui

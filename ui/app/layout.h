@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/preferences/preference_store.h"
 #include "ui/app/routes.h"
 #include "ui/app/search_palette.h"
 #include "ui/components/shortcuts.h"
 #include "ui/notifications/notification_center.h"
+#include "ui/preferences/preference_store.h"
 #include "ui/screens/routed_screen.h"
 #include "ui/sync_status/sync_indicator.h"
 #include "ui/sync_status/sync_store.h"
@@ -41,6 +41,8 @@ struct LayoutServices {
   ScreenFactory makeScreen;
   // "Log Out" was pressed.
   std::function<void()> signOut;
+  // Whether the local database's start-up check found missing schema.
+  std::function<bool()> hasSchemaDrift = {};
   components::ShortcutPlatform platform = components::currentShortcutPlatform();
 };
 
@@ -70,6 +72,7 @@ class Layout {
   Node renderSidebar(bool signingOut);
   Node renderContent();
   std::vector<SearchEntry> searchEntries() const;
+  std::unique_ptr<screens::RoutedScreen> makeScreen(const RouteMatch& route);
   void loadStores();
 
   LayoutServices services_;
@@ -88,14 +91,5 @@ class Layout {
   update::UpdatePrompt updatePrompt_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The shortcuts of the frame and the builder as Settings lists them:
-// description and key text ("Ctrl+N" here, "⌘N" on macOS).
-struct ShortcutRow {
-  std::string description;
-  std::string keys;
-};
-std::vector<ShortcutRow> shortcutRows(const i18n::Translator& texts,
-                                      components::ShortcutPlatform platform);
 
 }  // namespace kovra::ui

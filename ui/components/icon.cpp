@@ -64,6 +64,8 @@ std::string pathData(Icon which) {
     case Icon::Mail:
       return "M4 4h16a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2ZM22 6l-10 7L2 "
              "6";
+    case Icon::Monitor:
+      return "M3 4h18v12H3zM8 20h8M12 16v4";
     case Icon::Moon:
       return "M12 3a6 6 0 0 0 9 9 9 9 0 1 1-9-9Z";
     case Icon::Refresh:
@@ -74,6 +76,11 @@ std::string pathData(Icon which) {
       return "M21 21l-4.3-4.3M19 11a8 8 0 1 1-16 0 8 8 0 0 1 16 0Z";
     case Icon::Send:
       return "M22 2 11 13M22 2l-7 20-4-9-9-4 20-7Z";
+    case Icon::Globe:
+      return "M22 12a10 10 0 1 1-20 0 10 10 0 0 1 20 0ZM2 12h20M12 2a15 15 0 0 1 0 20M12 2a15 15 0 "
+             "0 0 0 20";
+    case Icon::Keyboard:
+      return "M2 6h20v12H2zM6 10h.01M10 10h.01M14 10h.01M18 10h.01M7 14h10";
     case Icon::Settings:
       return "M4 21v-7M4 10V3M12 21v-9M12 8V3M20 21v-5M20 12V3M1 14h6M9 8h6M17 16h6";
     case Icon::Sun:

@@ -81,6 +81,7 @@ using GBytesPtr = std::unique_ptr<GBytes, ReleaseWith<g_bytes_unref>>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, ReleaseWith<g_main_loop_unref>>;
 using GSourcePtr = std::unique_ptr<GSource, ReleaseWith<g_source_unref>>;
 using GRegexPtr = std::unique_ptr<GRegex, ReleaseWith<g_regex_unref>>;
+using GDateTimePtr = std::unique_ptr<GDateTime, ReleaseWith<g_date_time_unref>>;
 using GUriPtr = std::unique_ptr<GUri, ReleaseWith<g_uri_unref>>;
 using UserScriptPtr = std::unique_ptr<_WebKitUserScript, ReleaseWith<webkit_user_script_unref>>;
 using ScriptMessageReplyPtr =

@@ -13,6 +13,7 @@
 #include "ui/components/field.h"
 #include "ui/components/icon.h"
 #include "ui/components/skeleton.h"
+#include "ui/components/switch_control.h"
 #include "ui/components/text_input.h"
 #include "ui/screens/routine_builder/exercise_card.h"
 #include "ui/screens/routine_builder/routine_save.h"
@@ -594,12 +595,8 @@ Node RoutineBuilderScreen::renderSettings() {
     settings.append(c::field("rb-progression", texts.translate("exercise.progression"),
                              h("div", {{"class", "select"}}, {std::move(progression)}), ""));
 
-    Node active =
-        h("input",
-          {{"id", "rb-active"}, {"type", "checkbox"}, {"role", "switch"}, {"class", "rb-switch"}});
-    if (copy_.active)
-      active.set("checked");
-    c::bindAction(active, protocol::kOnChange, c::Action{"rb:active"});
+    Node active = c::switchControl(
+        {.id = "rb-active", .checked = copy_.active, .action = c::Action{"rb:active"}});
     settings.append(h("div", {{"class", "field rb-settings__active"}},
                       {h("label", {{"for", "rb-active"}, {"class", "field__label"}},
                          {text(texts.translate("status.active"))}),
