@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "native/bridge/bridge_error.h"
+#include "native/services/event/event_hub.h"
 #include "native/services/updater/update_error.h"
 #include "src/lib/log/log.h"
 #include "update_build.h"
@@ -85,6 +86,21 @@ async::Task<void> UpdaterService::downloadAndInstall(
   log::info("[updater] installed " + found->second.version);
 }
 
+Json downloadEventMessage(const updater::DownloadEvent& event) {
+  switch (event.kind) {
+    case updater::DownloadEvent::Kind::Started:
+      return {
+          {"event", "Started"},
+          {"data",
+           {{"contentLength", event.contentLength ? Json(*event.contentLength) : Json(nullptr)}}}};
+    case updater::DownloadEvent::Kind::Progress:
+      return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunkLength}}}};
+    case updater::DownloadEvent::Kind::Finished:
+      break;
+  }
+  return {{"event", "Finished"}};
+}
+
 void UpdaterService::registerCommands(bridge::CommandTable& commands) {
   commands.add(bridge::commandName("updater", "check"),
                [this](CallContext, Json) -> async::Task<Json> {
@@ -92,14 +108,22 @@ void UpdaterService::registerCommands(bridge::CommandTable& commands) {
                  co_return handle ? handleJson(*handle) : Json(nullptr);
                });
   commands.add(bridge::commandName("updater", "download_and_install"),
-               [this](CallContext, Json args) -> async::Task<Json> {
+               [this](CallContext call, Json args) -> async::Task<Json> {
                  const Json& rid = bridge::requireArgument(args, "rid");
                  if (!rid.is_number_unsigned())
                    throw bridge::BridgeError("rid must be a resource id");
-                 std::function<void(const updater::DownloadEvent&)> ignore =
+                 // The progress channel: an event the caller's window listens to.
+                 std::function<void(const updater::DownloadEvent&)> report =
                      [](const updater::DownloadEvent&) {};
+                 if (args.contains("onEvent")) {
+                   auto channel = bridge::requireString(args, "onEvent");
+                   report = [this, channel = std::move(channel),
+                             label = call.windowLabel](const updater::DownloadEvent& event) {
+                     context().events.emit(channel, downloadEventMessage(event), &label);
+                   };
+                 }
                  const auto id = rid.get<std::uint32_t>();
-                 co_await downloadAndInstall(id, std::move(ignore));
+                 co_await downloadAndInstall(id, std::move(report));
                  co_return Json(nullptr);
                });
   // Downloading apart from installing would leave an unverified archive lying about.

@@ -25,6 +25,11 @@ struct UpdateHandle {
   bridge::Json rawJson;
 };
 
+// One progress report as the page's progress channel receives it:
+// {"event": "Started", "data": {"contentLength": n or null}},
+// {"event": "Progress", "data": {"chunkLength": n}} or {"event": "Finished"}.
+bridge::Json downloadEventMessage(const updater::DownloadEvent& event);
+
 class UpdaterService final : public Service {
  public:
   std::string_view name() const override { return "updater"; }
