@@ -59,6 +59,9 @@ std::string base64Decode(std::string_view text) {
       end != text.data() + text.size())
     throw SignatureError("invalid Base64 text");
   bytes.resize(length);
+  // libsodium's decoder reads some bytes outside the alphabet as letters of it.
+  if (base64Encode(bytes) != text)
+    throw SignatureError("invalid Base64 text");
   return bytes;
 }
 

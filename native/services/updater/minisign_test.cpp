@@ -110,6 +110,13 @@ TEST(Minisign, ThePublicKeySettingIsA152CharacterBase64KeyFileThatReadsBackToThe
   EXPECT_THROW(parsePublicKeySetting("not base64 at all!"), SignatureError);
 }
 
+TEST(Minisign, OnlyCanonicalBase64Decodes) {
+  EXPECT_EQ(base64Decode("Cg=="), "\n");
+  // Found by fuzzing: libsodium read these two bytes as '/'.
+  for (const char* text : {"Y\xb1\xa5m", "Cg", "Ch==", "Cg==\n", " Cg=="})
+    EXPECT_THROW(base64Decode(text), SignatureError) << text;
+}
+
 TEST(Minisign, ASecretKeyFileOpensWithItsPasswordOnlyAndSignsAsTheKeyItHolds) {
   const MinisignKeyPair ours = generateKeyPair();
   const std::string clear = secretKeyFile(ours.secret, std::nullopt);
