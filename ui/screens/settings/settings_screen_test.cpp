@@ -10,6 +10,7 @@
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
+#include "src/lib/log/log.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"
 #include "ui/screens/settings/settings_rules.h"
@@ -157,6 +158,33 @@ TEST_F(SettingsScreenTest, PasswordChecksComeBeforeAnyCallAndSuccessEmptiesTheFi
   EXPECT_NE(screen.queryByText("Password updated."), nullptr);
   ASSERT_EQ(requestsTo("PUT", "/auth/v1/user"), 1u);
   EXPECT_EQ(screen.valueOf(screen.getByLabel("New password")), "");
+}
+
+TEST_F(SettingsScreenTest, NeitherPasswordReachesTheLogWhenAChangeFails) {
+  auto& screen = open();
+  std::vector<std::string> lines;
+  log::ScopedSink sink([&](log::Level, std::string_view line) { lines.emplace_back(line); });
+  http().on("POST", "/auth/v1/token",
+            FakeTransport::json(200, json{{"access_token", "access-2"},
+                                          {"refresh_token", "refresh-2"},
+                                          {"token_type", "bearer"},
+                                          {"expires_in", 3600},
+                                          {"user", testing::scriptedTrainerUser()}}
+                                         .dump()));
+  http().on("PUT", "/auth/v1/user",
+            FakeTransport::json(422, R"({"code":422,"msg":"New password should be different"})"));
+  screen.fill(screen.getByLabel("Current password"), "old-Secret-1");
+  screen.fill(screen.getByLabel("New password"), "new-Secret-2");
+  screen.fill(screen.getByLabel("Confirm new password"), "new-Secret-2");
+  screen.click(screen.getByRole("button", "Change password"));
+  settle();
+
+  EXPECT_NE(screen.queryByText("Something went wrong. Please try again."), nullptr);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("old-Secret-1"), std::string::npos) << line;
+    EXPECT_EQ(line.find("new-Secret-2"), std::string::npos) << line;
+  }
 }
 
 TEST_F(SettingsScreenTest, AMissingPreferenceTogglesFromItsDefault) {
