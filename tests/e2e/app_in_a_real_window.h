@@ -78,11 +78,11 @@ class AppInARealWindow : public ::testing::Test {
     app_.evaluate(probeCall("choose_option.js", id, value));
   }
 
+  // The element in the tree last rendered, valid until the next render.
   const ui::Node* byId(const std::string& id) {
     if (!app_.mainInterface() || !window().lastTree())
       return nullptr;
-    ui::testing::Screen screen(window());
-    return screen.queryById(id);
+    return window().lastTree()->findById(id);
   }
   std::string attributeOf(const std::string& id, const std::string& name) {
     const ui::Node* node = byId(id);
