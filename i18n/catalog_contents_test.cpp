@@ -138,7 +138,8 @@ constexpr Namespace kKeyList[] = {
      "headers.restSeconds headers.notes headers.date headers.setsProgrammed "
      "headers.repsProgrammed headers.weightProgrammed headers.setsCompleted "
      "headers.repsCompleted headers.weightUsed headers.difficulty headers.set "
-     "headers.setType headers.rpe headers.setsDetail routine exerciseLogs"},
+     "headers.setType headers.rpe headers.setsDetail routine exerciseLogs saved progress "
+     "workbookFiles csvFiles"},
     {"bulkAssign",
      "selectedCount_one selectedCount_other selectAll clearSelection everyoneGetsCopy "
      "assignTo_one assignTo_other allAssigned_one allAssigned_other partial "

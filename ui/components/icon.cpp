@@ -72,6 +72,11 @@ std::string pathData(Icon which) {
       return "M21 12a9 9 0 1 1-2.6-6.4L21 8M21 3v5h-5";
     case Icon::Plus:
       return "M12 5v14M5 12h14";
+    case Icon::Printer:
+      return "M6 9V2h12v7M6 18H4a2 2 0 0 1-2-2v-5a2 2 0 0 1 2-2h16a2 2 0 0 1 2 2v5a2 2 0 0 1-2 2h-2"
+             "M6 14h12v8H6Z";
+    case Icon::Table:
+      return "M3 3h18v18H3ZM3 9h18M3 15h18M9 3v18";
     case Icon::Search:
       return "M21 21l-4.3-4.3M19 11a8 8 0 1 1-16 0 8 8 0 0 1 16 0Z";
     case Icon::Send:

@@ -11,7 +11,8 @@ import {
   rememberFocus,
   settleFocusAfterPatch,
 } from './modals.js';
-import { copyText, downloadFile, printDocument } from './page_services.js';
+import { copyText, downloadFile } from './page_services.js';
+import { printSheet } from './print_frame.js';
 import { installDragReorder } from './drag_reorder.js';
 
 const root = document.getElementById('app');
@@ -346,7 +347,7 @@ onMessage(p.MSG_CLIPBOARD, async ({ request, text }) => {
   send(p.CMD_RESULT, { request, ok });
 });
 onMessage(p.MSG_DOWNLOAD, ({ name, mime, base64 }) => downloadFile(name, mime, base64));
-onMessage(p.MSG_PRINT, ({ html }) => printDocument(html));
+onMessage(p.MSG_PRINT, ({ html }) => printSheet(html));
 
 function reportEnvironment() {
   send(p.CMD_ENVIRONMENT, {

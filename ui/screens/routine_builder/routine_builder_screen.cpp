@@ -15,7 +15,9 @@
 #include "ui/components/skeleton.h"
 #include "ui/components/switch_control.h"
 #include "ui/components/text_input.h"
+#include "ui/export/exports.h"
 #include "ui/screens/routine_builder/exercise_card.h"
+#include "ui/screens/routine_builder/routine_for_export.h"
 #include "ui/screens/routine_builder/routine_save.h"
 #include "ui/view/page_protocol.h"
 
@@ -250,6 +252,30 @@ async::Task<void> RoutineBuilderScreen::deleteRoutine() {
   context_.window.navigate("/routines", HistoryMode::Replace);
 }
 
+// --- Exports -----------------------------------------------------------------
+
+void RoutineBuilderScreen::exportRoutine(exports::ExportFormat format) {
+  const bool workbook = format == exports::ExportFormat::Workbook;
+  exports::ExportContext exporting{.window = context_.window,
+                                   .toaster = context_.common.toaster,
+                                   .texts = context_.common.texts,
+                                   .alive = alive_};
+  async::spawnDetached(exports::exportRoutine(exporting, format, rb::routineForExport(copy_),
+                                              rb::exportFileName(copy_, workbook ? "xlsx" : "csv")),
+                       "[routineBuilder] export");
+}
+
+void RoutineBuilderScreen::printRoutine() {
+  std::optional<std::string> subtitle;
+  for (const auto& relation : context_.stores.clients.state().clients) {
+    if (!copy_.client.empty() && relation.client_id == copy_.client && relation.profile &&
+        relation.profile->full_name && !relation.profile->full_name->empty())
+      subtitle = *relation.profile->full_name;
+  }
+  exports::printRoutine(context_.window, rb::routineForExport(copy_), subtitle,
+                        context_.common.texts);
+}
+
 // --- Events ------------------------------------------------------------------
 
 void RoutineBuilderScreen::askToLeave() {
@@ -435,6 +461,13 @@ bool RoutineBuilderScreen::handleEvent(const UiEvent& event) {
     requestSave();
   } else if (action == "rb:open-window") {
     context_.windows.openRoutineWindow(routineId_);
+  } else if (action == "rb:export-csv" || action == "rb:export-xlsx") {
+    if (editing())
+      exportRoutine(action == "rb:export-xlsx" ? exports::ExportFormat::Workbook
+                                               : exports::ExportFormat::Csv);
+  } else if (action == "rb:print") {
+    if (editing())
+      printRoutine();
   } else if (action == "rb:delete-routine") {
     if (routineId_) {
       const auto& texts = context_.common.texts;
@@ -530,6 +563,20 @@ Node RoutineBuilderScreen::renderHeader() const {
                             .icon = c::Icon::Eye,
                             .id = "rb-open-window",
                             .ariaLabel = texts.translate("common.openInNewWindow")}));
+    const std::tuple<const char*, const char*, c::Icon, const char*> exportButtons[] = {
+        {"rb:export-csv", "common.exportCsv", c::Icon::Download, "rb-export-csv"},
+        {"rb:export-xlsx", "export.exportXlsx", c::Icon::Table, "rb-export-xlsx"},
+        {"rb:print", "common.print", c::Icon::Printer, "rb-print"}};
+    for (const auto& [action, label, icon, id] : exportButtons) {
+      Node button = c::button({.label = "",
+                               .action = c::Action{action},
+                               .variant = c::ButtonVariant::Ghost,
+                               .icon = icon,
+                               .id = id,
+                               .ariaLabel = texts.translate(label)});
+      button.set("title", texts.translate(label));
+      right.append(std::move(button));
+    }
     right.append(c::button({.label = texts.translate("routine.deleteRoutine"),
                             .action = c::Action{"rb:delete-routine"},
                             .variant = c::ButtonVariant::DangerGhost,

@@ -21,6 +21,7 @@
 
 #include "src/lib/async/task.h"
 #include "ui/components/confirm_dialog.h"
+#include "ui/export/exports.h"
 #include "ui/screens/routed_screen.h"
 #include "ui/screens/routine_builder/day_dialog.h"
 #include "ui/screens/routine_builder/working_copy.h"
@@ -57,6 +58,9 @@ class RoutineBuilderScreen final : public RoutedScreen {
   async::Task<void> load(std::string routineId);
   async::Task<void> save(routine_builder::WorkingCopy copy);
   async::Task<void> deleteRoutine();
+  // From the working copy as it stands, saved or not.
+  void exportRoutine(exports::ExportFormat format);
+  void printRoutine();
   void askToLeave();
   void askToDeleteDay(const std::string& dayId);
   void askToDeleteExercise(const std::string& exerciseId);

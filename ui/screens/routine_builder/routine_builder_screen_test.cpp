@@ -7,8 +7,10 @@
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/testing/run_until.h"
 #include "src/lib/async/worker_pool.h"
+#include "tests/support/temp_directory.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"
+#include "ui/export/testing/exported_file_reader.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"
@@ -123,6 +125,15 @@ class RoutineBuilderScreenTest : public ::testing::Test {
       const json message = json::parse(text);
       if (message["type"] == "history")
         found.push_back(message);
+    }
+    return found;
+  }
+  std::vector<json> postedOfType(const std::string& type) {
+    std::vector<json> found;
+    for (const auto& text : app_.shell.window("main")->postedMessages) {
+      json message = json::parse(text);
+      if (message["type"] == type)
+        found.push_back(std::move(message));
     }
     return found;
   }
@@ -614,6 +625,86 @@ TEST_F(RoutineBuilderScreenTest, TextsBuiltFromTypesAndRatingsAllResolve) {
   EXPECT_EQ(tone("RPE 10: Max effort"), "rb-rpe--danger");
   EXPECT_NE(screen.queryByText("Exercise 1"), nullptr);
   EXPECT_NE(screen.queryByText("3 sets @ RPE 7"), nullptr);
+}
+
+TEST_F(RoutineBuilderScreenTest, ExportsAreOfferedOnlyWhileEditing) {
+  auto& screen = open();
+  for (const char* label : {"Export CSV", "Export Excel", "Print"})
+    EXPECT_EQ(screen.queryByRole("button", label), nullptr) << label;
+}
+
+TEST_F(RoutineBuilderScreenTest, ExportsTheWorkingCopyAsTypedWhereTheTrainerChose) {
+  storeRoutine();
+  auto& screen = open("r-1");
+  screen.fill(screen.getByLabel("Routine Name"), "Strength =B");
+  screen.click(screen.getById("rb-ex-e-1-toggle"));
+  screen.fill(screen.getById("rb-set-s-2-reps"), "6, 8");
+  kovra::testing::TempDirectory dir;
+
+  const auto workbook = dir.path() / "chosen.xlsx";
+  app_.shell.answerDialogsWith(true, std::vector<std::string>{workbook.string()});
+  screen.click(screen.getByRole("button", "Export Excel"));
+  settle();
+  EXPECT_TRUE(toastShown("Saved chosen.xlsx"));
+  const auto read = exports::testing::readExported("workbook", workbook);
+  EXPECT_EQ(read["sheets"], json::array({"Strength =B"}));
+  EXPECT_EQ(read["rows"], json::parse(R"j([
+    ["Day", "Exercise", "Set", "Type", "Reps", "Weight", "RPE", "Rest (s)", "Notes"],
+    ["Push · Monday", "Bench Press", 1, "Warm-up", "12", null, 6, 60],
+    ["Push · Monday", "Bench Press", 2, "Working", "6, 8", null, 8, 120],
+    ["Push · Monday", "Bench Press", 3, "Working", "8", null, 8, 120]
+  ])j"));
+
+  const auto csv = dir.path() / "chosen.csv";
+  app_.shell.answerDialogsWith(true, std::vector<std::string>{csv.string()});
+  screen.click(screen.getByRole("button", "Export CSV"));
+  settle();
+  EXPECT_TRUE(toastShown("Saved chosen.csv"));
+  EXPECT_EQ(
+      exports::testing::readExported("csv", csv)["rows"][2],
+      json::array({"Push · Monday", "Bench Press", "2", "Working", "6, 8", "", "8", "120", ""}));
+  // Exporting is not editing.
+  EXPECT_EQ(builder_->workingCopy().name, "Strength =B");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST_F(RoutineBuilderScreenTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing) {
+  storeRoutine();
+  auto& screen = open("r-1");
+  kovra::testing::TempDirectory dir;
+  app_.shell.answerDialogsWith(true,
+                               std::vector<std::string>{(dir.path() / "gone" / "x.xlsx").string()});
+  screen.click(screen.getByRole("button", "Export Excel"));
+  settle();
+  EXPECT_TRUE(toastShown("Something went wrong. Please try again."));
+  EXPECT_FALSE(toastShown("Saved"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // Cancelling the dialog is no failure.
+  app_.shell.answerDialogsWith(false, std::nullopt);
+  screen.click(screen.getByRole("button", "Export CSV"));
+  settle();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(RoutineBuilderScreenTest, PrintSendsTheSheetWithTheClientsNameUnderTheTitle) {
+  storeRoutine();
+  exec(
+      "INSERT INTO profiles (id, email, full_name, role, created_at, updated_at) VALUES "
+      "('c-1', 'ana@example.com', 'Ana <López>', 'client', 1700000000, '2024-01-01')");
+  exec(
+      "INSERT INTO professional_clients (id, professional_id, client_id, status, service_type, "
+      "invited_at) VALUES ('pc-1', 'u-1', 'c-1', 'active', 'training', 1700000000)");
+  auto& screen = open("r-1");
+  screen.selectOption(screen.getById("rb-client"), "c-1");
+  screen.click(screen.getByRole("button", "Print"));
+  const auto printed = postedOfType("print");
+  ASSERT_EQ(printed.size(), 1u);
+  const std::string html = printed[0]["html"];
+  EXPECT_NE(html.find("<h1 class=\"print-sheet__title\">Strength A</h1>"), std::string::npos);
+  EXPECT_NE(html.find("Ana &lt;López&gt;"), std::string::npos) << html;
+  EXPECT_NE(html.find("rowspan=\"3\""), std::string::npos);
+  EXPECT_NE(html.find("<td>120s</td>"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+// Writes a file so that the chosen path holds either the whole new file or
+// what it held before: the content goes to a file of its own beside the
+// target, which then replaces the target in one rename. Blocking: run it off
+// the interface thread.
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+
+namespace kovra::ui::exports {
+
+class FileWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `write` fills the partial file at the path it is given. Any failure (of
+// `write`, of the disk, of the rename) removes the partial file and throws.
+void writeFileInPlace(const std::filesystem::path& target,
+                      const std::function<void(const std::filesystem::path& partial)>& write);
+
+// The bytes as the whole file.
+void writeBytesInPlace(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace kovra::ui::exports
