@@ -35,6 +35,7 @@ enum class Icon {
   LogOut,
   Mail,
   Moon,
+  Note,
   Plus,
   Refresh,
   Search,
@@ -44,6 +45,8 @@ enum class Icon {
   Trash,
   User,
   Users,
+  Utensils,
+  WifiOff,
 };
 
 // The icon as an <svg> element with the classes "icon" and `extraClass`.
