@@ -137,7 +137,8 @@ ClientDetailScreen::ClientDetailScreen(RoutedScreenContext context, cd::ExportLo
           if (!time)
             return std::monostate{};
           return static_cast<double>(time->time_since_epoch().count());
-        }},
+        },
+        .className = "detail-logs__date"},
        {.key = "exercise",
         .header = texts.translate("exercise.name"),
         .cell = [](const ExerciseLogView& log) { return text(log.exercise_name); },
