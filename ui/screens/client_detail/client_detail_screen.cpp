@@ -75,6 +75,10 @@ std::string actualText(const ExerciseLogView& log) {
   return text;
 }
 
+// Log rows drawn at once: a long history grows by this many on request, so
+// opening a client never lays out thousands of rows.
+constexpr std::size_t kLogRowsPerPage = 50;
+
 std::string trimmedNotes(const ExerciseLogView& log) {
   return log.notes ? std::string(kovra::text::trimmed(*log.notes)) : "";
 }
@@ -85,6 +89,7 @@ ClientDetailScreen::ClientDetailScreen(RoutedScreenContext context, cd::ExportLo
     : context_(std::move(context)),
       exportLogs_(std::move(exportLogs)),
       clientId_(context_.params.count("clientId") ? context_.params.at("clientId") : ""),
+      logRowLimit_(kLogRowsPerPage),
       nutrition_(context_, clientId_),
       routineTable_("cd-routines", {}),
       logTable_("cd-logs", {}) {
@@ -216,6 +221,8 @@ ClientDetailScreen::ClientDetailScreen(RoutedScreenContext context, cd::ExportLo
   authChanges_ = context_.common.auth.subscribe([this] { start(); });
   start();
   followRoutines();
+  // A relation the store already holds needs no reload before the logs load.
+  followClients();
 }
 
 ClientDetailScreen::~ClientDetailScreen() {
@@ -444,8 +451,12 @@ bool ClientDetailScreen::handleEvent(const UiEvent& event) {
     context_.windows.openClientWindow(clientId_);
   } else if (action == "cd:from") {
     from_ = event.value.value_or("");
+    logRowLimit_ = kLogRowsPerPage;
   } else if (action == "cd:to") {
     to_ = event.value.value_or("");
+    logRowLimit_ = kLogRowsPerPage;
+  } else if (action == "cd:more-logs") {
+    logRowLimit_ += kLogRowsPerPage;
   } else if (action == "cd:choose-template") {
     templateChoice_ = event.value.value_or("");
   } else if (action == "cd:assign") {
@@ -621,14 +632,34 @@ Node ClientDetailScreen::renderLogs() {
                                .icon = c::Icon::Download,
                                .id = "cd-export-xlsx"}));
   }
-  Node body =
-      !anyLogs
-          ? c::emptyState({.icon = c::Icon::Clipboard, .title = texts.translate("trainer.noLogs")})
-          : logTable_.render(logs, {.isLoading = false,
-                                    .emptyMessage = texts.translate("trainer.noLogs"),
-                                    .rowKey = [](const ExerciseLogView& log) { return log.id; },
-                                    .label = texts.translate("trainer.exerciseLogs")});
-  return c::card({.body = {std::move(body)},
+  if (!anyLogs) {
+    return c::card({.body = {c::emptyState(
+                        {.icon = c::Icon::Clipboard, .title = texts.translate("trainer.noLogs")})},
+                    .header = {h("h2", {{"class", "detail-card__title"}},
+                                 {text(texts.translate("trainer.exerciseLogs"))}),
+                               std::move(controls)},
+                    .testId = "logs-card"});
+  }
+  const auto order = logTable_.order(logs);
+  const std::size_t drawn = std::min(logRowLimit_, logs.size());
+  std::vector<ExerciseLogView> visible;
+  visible.reserve(drawn);
+  for (std::size_t i = 0; i < drawn; ++i)
+    visible.push_back(logs[order[i]]);
+  std::vector<Node> body{
+      logTable_.render(visible, {.emptyMessage = texts.translate("trainer.noLogs"),
+                                 .rowKey = [](const ExerciseLogView& log) { return log.id; },
+                                 .label = texts.translate("trainer.exerciseLogs")})};
+  if (drawn < logs.size()) {
+    const auto more = static_cast<std::int64_t>(std::min(kLogRowsPerPage, logs.size() - drawn));
+    body.push_back(
+        h("div", {{"class", "detail-logs__more"}},
+          {c::button({.label = texts.translate("kovraDesktop.clients.showMore", {{"count", more}}),
+                      .action = c::Action{"cd:more-logs"},
+                      .variant = c::ButtonVariant::Outline,
+                      .id = "cd-more-logs"})}));
+  }
+  return c::card({.body = std::move(body),
                   .header = {h("h2", {{"class", "detail-card__title"}},
                                {text(texts.translate("trainer.exerciseLogs"))}),
                              std::move(controls)},

@@ -66,6 +66,7 @@ class ClientDetailScreen final : public RoutedScreen {
   bool logsRequested_ = false;
   std::string from_;
   std::string to_;
+  std::size_t logRowLimit_ = 0;  // how many of the filtered logs are drawn
   std::string templateChoice_;
   std::optional<std::string> toggling_;
   std::int64_t planned_ = 0;

@@ -292,6 +292,26 @@ TEST_F(ClientDetailScreenTest, LogsShowProgrammedAndActualValuesPerSetAndAbsentV
   EXPECT_EQ(exports_[0].rows[1].actualReps, std::nullopt);
 }
 
+TEST_F(ClientDetailScreenTest, ALongHistoryIsDrawnFiftyRowsAtATimeAndAFilterStartsAgain) {
+  addClient("c-ana", "Ana Díaz");
+  for (int i = 0; i < 120; ++i)
+    addLog("l-" + std::to_string(i), "c-ana", kTuesday18h - i * 3600);
+  auto& screen = open("c-ana");
+  EXPECT_EQ(logRows().size(), 50u);
+  screen.click(screen.getByRole("button", "Show 50 more"));
+  EXPECT_EQ(logRows().size(), 100u);
+  screen.click(screen.getByRole("button", "Show 20 more"));
+  EXPECT_EQ(logRows().size(), 120u);
+  EXPECT_EQ(screen.queryByRole("button", "Show 20 more"), nullptr);
+
+  screen.fill(screen.getByLabel("From date"), "2023-11-10");
+  EXPECT_EQ(logRows().size(), 50u);
+  // The exports take every filtered log, not only the rows drawn.
+  screen.click(screen.getByRole("button", "Export CSV"));
+  ASSERT_EQ(exports_.size(), 1u);
+  EXPECT_EQ(exports_[0].rows.size(), 115u);
+}
+
 struct ActivationCase {
   const char* name;
   std::optional<std::string> gym;
