@@ -124,7 +124,7 @@ constexpr Namespace kKeyList[] = {
      "templates.tab "
      "templates.badge nutrition.openInNimbel nutrition.consentHint nutrition.getNimbel "
      "clientStatus.header clientStatus.noLogs clientStatus.today clientStatus.recent "
-     "clientStatus.quiet"},
+     "clientStatus.quiet clientDetail.fromDate clientDetail.toDate"},
     {"search", "placeholder noResults clients routines actions"},
     {"errors",
      "generic loadClientsFailed loadRoutinesFailed notFound invalidEmail "

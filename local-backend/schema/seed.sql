@@ -110,6 +110,42 @@ BEGIN
 END
 $$;
 
+-- A short session of the client's active routine at p_when: the first day's first two exercises,
+-- the first rated hard with a note and its last set logged without a weight.
+CREATE FUNCTION kovra_local.seed_session_today(p_client uuid, p_when timestamptz)
+RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_exercise record;
+  v_log uuid;
+  v_first boolean := true;
+BEGIN
+  FOR v_exercise IN
+      SELECT e.* FROM public.exercises e
+      JOIN public.routine_days d ON d.id = e.routine_day_id
+      JOIN public.routines r ON r.id = d.routine_id
+      WHERE r.client_id = p_client AND r.is_active
+      ORDER BY d."order", e."order" LIMIT 2 LOOP
+    INSERT INTO public.exercise_logs (client_id, exercise_id, exercise_name_snapshot, logged_at, difficulty_level,
+                                      sets_completed, reps_completed, weight_used, notes, created_at)
+    VALUES (p_client, v_exercise.id, v_exercise.name, p_when + CASE WHEN v_first THEN interval '0 minutes'
+                                                                    ELSE interval '8 minutes' END,
+            CASE WHEN v_first THEN 'hard' ELSE 'medium' END, 3, '10, 8, 6', v_exercise.weight,
+            CASE WHEN v_first THEN 'Knee felt tight on the last set; dropped the weight and slowed the '
+                                   'tempo. Worth checking the warm-up before the next session.'
+                 ELSE 'Smooth' END,
+            p_when)
+    RETURNING id INTO v_log;
+    INSERT INTO public.exercise_set_logs (client_id, exercise_id, exercise_log_id, set_number, actual_reps,
+                                          actual_weight, actual_rpe, logged_at, created_at)
+    VALUES (p_client, v_exercise.id, v_log, 1, 10, v_exercise.weight, 7, p_when, p_when),
+           (p_client, v_exercise.id, v_log, 2, 8, v_exercise.weight, 8, p_when, p_when),
+           (p_client, v_exercise.id, v_log, 3, 6, NULL, 9, p_when, p_when);
+    v_first := false;
+  END LOOP;
+END
+$$;
+
 CREATE FUNCTION kovra_local.seed(p_password_hash text) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -238,6 +274,18 @@ BEGIN
      v_now - interval '20 days'),
     (v_nutritionist, 'c0000000-0000-4000-8000-000000000001', 'Maintenance', false, 2450, 150, 280, 80,
      v_now - interval '58 days');
+
+  -- Another client sees the same nutritionist but keeps her data between professionals to herself.
+  INSERT INTO public.professional_clients (professional_id, client_id, status, service_type, invited_at,
+                                           accepted_at)
+  VALUES (v_nutritionist, 'c0000000-0000-4000-8000-000000000008', 'active', 'nutrition',
+          v_now - interval '40 days', v_now - interval '39 days');
+  UPDATE public.professional_clients SET share_cross_data = false
+  WHERE professional_id = v_trainer AND client_id = 'c0000000-0000-4000-8000-000000000008';
+
+  -- This morning's session of the second client: a hard top set, a set logged without a weight, and
+  -- notes, so the newest day of the log table is never empty.
+  PERFORM kovra_local.seed_session_today('c0000000-0000-4000-8000-000000000002', v_now - interval '2 hours');
 
   -- Another trainer with a client and a routine of their own.
   PERFORM kovra_local.seed_user('c0000000-0000-4000-8000-0000000000ff', 'ivy.moss@demo.kovra.test', 'Ivy Moss',

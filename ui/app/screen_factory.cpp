@@ -1,5 +1,6 @@
 #include "ui/app/screen_factory.h"
 
+#include "ui/screens/client_detail/client_detail_screen.h"
 #include "ui/screens/clients/clients_screen.h"
 #include "ui/screens/pending/pending_screen.h"
 #include "ui/screens/routine_builder/routine_builder_screen.h"
@@ -18,7 +19,7 @@ std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
     case Screen::Clients:
       return screens::makeClientsScreen(std::move(context));
     case Screen::ClientDetail:
-      return screens::makePendingScreen(texts.translate("trainer.clients"), c::Icon::Users);
+      return screens::makeClientDetailScreen(std::move(context));
     case Screen::Routines:
       return screens::makePendingScreen(texts.translate("trainer.routines"), c::Icon::Dumbbell);
     case Screen::RoutineNew:

@@ -68,6 +68,9 @@ std::string pathData(Icon which) {
       return "M3 4h18v12H3zM8 20h8M12 16v4";
     case Icon::Moon:
       return "M12 3a6 6 0 0 0 9 9 9 9 0 1 1-9-9Z";
+    case Icon::Note:
+      return "M15.5 3H5a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h14a2 2 0 0 0 2-2V8.5ZM15 3v6h6M8 13h8M8 "
+             "17h5";
     case Icon::Refresh:
       return "M21 12a9 9 0 1 1-2.6-6.4L21 8M21 3v5h-5";
     case Icon::Plus:
@@ -99,6 +102,12 @@ std::string pathData(Icon which) {
     case Icon::Users:
       return "M16 21v-2a4 4 0 0 0-4-4H6a4 4 0 0 0-4 4v2M13 7a4 4 0 1 1-8 0 4 4 0 0 1 8 0Z"
              "M22 21v-2a4 4 0 0 0-3-3.9M16 3.1a4 4 0 0 1 0 7.8";
+    case Icon::Utensils:
+      return "M3 2v7a2 2 0 0 0 2 2h2a2 2 0 0 0 2-2V2M6 2v20M21 15V2a5 5 0 0 0-5 5v6a2 2 0 0 0 2 "
+             "2h3Zm0 0v7";
+    case Icon::WifiOff:
+      return "M2 2l20 20M8.5 16.4a5 5 0 0 1 7 0M2 8.8a15 15 0 0 1 4.2-2.7M10.7 5.1A15 15 0 0 1 22 "
+             "8.8M5 12.9a10 10 0 0 1 5.2-2.7M19 12.9a10 10 0 0 0-2.2-1.6M12 20h.01";
   }
   return {};
 }

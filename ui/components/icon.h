@@ -38,6 +38,7 @@ enum class Icon {
   Mail,
   Monitor,
   Moon,
+  Note,
   Plus,
   Printer,
   Refresh,
@@ -49,6 +50,8 @@ enum class Icon {
   Trash,
   User,
   Users,
+  Utensils,
+  WifiOff,
 };
 
 // The icon as an <svg> element with the classes "icon" and `extraClass`.
