@@ -116,9 +116,9 @@ TEST(ClientDetailExport, RowsCarryTheLogAndItsSetsDetail) {
 }
 
 TEST(ClientDetailExport, FileNamesUseTheFullNameElseTheClientId) {
-  EXPECT_EQ(exportFileName("Ana Díaz", "c-1", ExportFormat::Csv), "logs-Ana Díaz.csv");
-  EXPECT_EQ(exportFileName("Ana Díaz", "c-1", ExportFormat::Xlsx), "logs-Ana Díaz.xlsx");
-  EXPECT_EQ(exportFileName("", "c-1", ExportFormat::Xlsx), "logs-c-1.xlsx");
+  EXPECT_EQ(exports::trainingHistoryFileName("Ana Díaz", "c-1", "csv"), "logs-Ana Díaz.csv");
+  EXPECT_EQ(exports::trainingHistoryFileName("Ana Díaz", "c-1", "xlsx"), "logs-Ana Díaz.xlsx");
+  EXPECT_EQ(exports::trainingHistoryFileName("", "c-1", "xlsx"), "logs-c-1.xlsx");
 }
 
 TEST(ClientDetailAdherence, TheSummaryPartsFollowThePlanTheLastWorkoutAndHardLifts) {

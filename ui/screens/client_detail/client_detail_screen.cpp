@@ -429,13 +429,25 @@ async::Task<void> ClientDetailScreen::assignTemplate(std::string templateId) {
     changed();
 }
 
-void ClientDetailScreen::exportAs(cd::ExportFormat format) {
+void ClientDetailScreen::exportAs(exports::ExportFormat format) {
   const auto* client = relation();
-  if (!client || !exportLogs_)
+  if (!client)
     return;
   const auto name = fullNameOf(*client);
-  exportLogs_(format, cd::trainingHistoryRows(filteredLogs()), name,
-              cd::exportFileName(name, clientId_, format));
+  auto rows = cd::trainingHistoryRows(filteredLogs());
+  auto fileName = exports::trainingHistoryFileName(
+      name, clientId_, format == exports::ExportFormat::Csv ? "csv" : "xlsx");
+  if (exportLogs_) {
+    exportLogs_(format, std::move(rows), name, std::move(fileName));
+    return;
+  }
+  exports::ExportContext exporting{.window = context_.window,
+                                   .toaster = context_.common.toaster,
+                                   .texts = context_.common.texts,
+                                   .alive = alive_};
+  async::spawnDetached(
+      exports::exportTrainingHistory(exporting, format, std::move(rows), name, std::move(fileName)),
+      "[clientDetail] export");
 }
 
 bool ClientDetailScreen::handleEvent(const UiEvent& event) {
@@ -468,9 +480,9 @@ bool ClientDetailScreen::handleEvent(const UiEvent& event) {
   } else if (action == "cd:open-routine") {
     context_.common.navigate("/routines/" + argOf(event, "id"));
   } else if (action == "cd:export-csv") {
-    exportAs(cd::ExportFormat::Csv);
+    exportAs(exports::ExportFormat::Csv);
   } else if (action == "cd:export-xlsx") {
-    exportAs(cd::ExportFormat::Xlsx);
+    exportAs(exports::ExportFormat::Workbook);
   } else {
     return false;
   }

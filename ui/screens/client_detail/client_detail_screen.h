@@ -24,7 +24,7 @@ namespace kovra::ui::screens {
 
 class ClientDetailScreen final : public RoutedScreen {
  public:
-  // `exportLogs` writes the filtered logs; none: the export buttons do nothing.
+  // `exportLogs` takes the filtered logs; none: they are exported to a file.
   explicit ClientDetailScreen(RoutedScreenContext context,
                               client_detail::ExportLogs exportLogs = {});
   ~ClientDetailScreen() override;
@@ -48,7 +48,7 @@ class ClientDetailScreen final : public RoutedScreen {
   async::Task<void> loadPlanned(std::uint64_t round);
   async::Task<void> toggle(std::string routineId);
   async::Task<void> assignTemplate(std::string templateId);
-  void exportAs(client_detail::ExportFormat format);
+  void exportAs(exports::ExportFormat format);
   const stores::ClientRelationView* relation() const;
   std::vector<stores::AdherenceLog> adherenceLogs() const;
   std::vector<stores::RoutineView> clientRoutines() const;

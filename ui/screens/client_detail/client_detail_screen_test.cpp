@@ -50,7 +50,7 @@ class UtcZone {
 };
 
 struct Export {
-  client_detail::ExportFormat format;
+  exports::ExportFormat format;
   std::vector<exports::TrainingHistoryRow> rows;
   std::string clientName;
   std::string fileName;
@@ -99,7 +99,7 @@ class ClientDetailScreenTest : public ::testing::Test {
         .query = {}};
     detail_ = std::make_unique<ClientDetailScreen>(
         std::move(context),
-        [this](client_detail::ExportFormat format, std::vector<exports::TrainingHistoryRow> rows,
+        [this](exports::ExportFormat format, std::vector<exports::TrainingHistoryRow> rows,
                std::string clientName, std::string fileName) {
           exports_.push_back({format, std::move(rows), std::move(clientName), std::move(fileName)});
         });
@@ -247,7 +247,7 @@ TEST_F(ClientDetailScreenTest, TheDateFilterKeepsLocalDaysAndTheExportsTakeTheFi
   EXPECT_EQ(logRows().size(), 2u);
   screen.click(screen.getByRole("button", "Export Excel"));
   ASSERT_EQ(exports_.size(), 1u);
-  EXPECT_EQ(exports_[0].format, client_detail::ExportFormat::Xlsx);
+  EXPECT_EQ(exports_[0].format, exports::ExportFormat::Workbook);
   EXPECT_EQ(exports_[0].fileName, "logs-Ana Díaz.xlsx");
   EXPECT_EQ(exports_[0].clientName, "Ana Díaz");
   ASSERT_EQ(exports_[0].rows.size(), 2u);

@@ -41,10 +41,4 @@ std::vector<exports::TrainingHistoryRow> trainingHistoryRows(
   return rows;
 }
 
-std::string exportFileName(const std::string& fullName, const std::string& clientId,
-                           ExportFormat format) {
-  return "logs-" + (fullName.empty() ? clientId : fullName) +
-         (format == ExportFormat::Csv ? ".csv" : ".xlsx");
-}
-
 }  // namespace kovra::ui::screens::client_detail

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "ui/export/exports.h"
 #include "ui/export/training_history_row.h"
 #include "ui/stores/use_exercise_log_store.h"
 
 namespace kovra::ui::screens::client_detail {
 
-enum class ExportFormat { Csv, Xlsx };
-
 // Writes the rows as `fileName`; the workbook's sheet is named after
 // `clientName` when it is not empty.
-using ExportLogs = std::function<void(ExportFormat format, std::vector<exports::TrainingHistoryRow>,
-                                      std::string clientName, std::string fileName)>;
+using ExportLogs =
+    std::function<void(exports::ExportFormat format, std::vector<exports::TrainingHistoryRow>,
+                       std::string clientName, std::string fileName)>;
 
 // Each set's reps, then "×" and the weight when one was logged, joined with
 // " / ": "10×60 / 8×60 / 6". None without set logs.
@@ -27,9 +27,5 @@ std::optional<std::string> setsDetailText(const std::vector<stores::SetLogView>&
 exports::TrainingHistoryRow trainingHistoryRowOf(const stores::ExerciseLogView& log);
 std::vector<exports::TrainingHistoryRow> trainingHistoryRows(
     const std::vector<stores::ExerciseLogView>& logs);
-
-// "logs-<full name>.csv" / ".xlsx", the client id standing in for a missing name.
-std::string exportFileName(const std::string& fullName, const std::string& clientId,
-                           ExportFormat format);
 
 }  // namespace kovra::ui::screens::client_detail
