@@ -117,6 +117,9 @@ int main() {
       return id && *id == "attention-list";
     }) != nullptr;
   };
+  // The dashboard shown at sign-in read an empty mirror: open it afresh.
+  window.navigate("/settings");
+  runFor(300ms);
   window.navigate("/");
   if (!runUntil(
           [&] {
@@ -127,9 +130,18 @@ int main() {
     return failed("showing the attention list");
   runFor(1s);
 
+  // Each run leaves for the settings page, a screen with next to nothing on
+  // it, whose time says how loaded the machine is.
   std::vector<double> frames;
+  std::vector<double> baseline;
   for (int run = 0; run < kRuns + 1; ++run) {
-    window.navigate("/settings");
+    runFor(300ms);
+    reports->report = nullptr;
+    app.evaluate(timeToShownScript("nav-settings", ".screen--pending"));
+    if (!runUntil([&] { return reports->report.is_object(); }, 30s))
+      return failed("the page's report");
+    if (run > 0)
+      baseline.push_back(reports->report.value("frame", 0.0));
     if (!runUntil([&] { return !listShown(); }, 30s))
       return failed("leaving the dashboard");
     runFor(300ms);
@@ -141,5 +153,23 @@ int main() {
       frames.push_back(reports->report.value("frame", 0.0));
   }
   kovra::bench::printTimes("ui_dashboard_200_clients_open_to_attention_frame", frames);
+  kovra::bench::printTimes("ui_near_empty_screen_open_to_frame", baseline);
+
+  // The interface's own share: the route change to the tree holding the list.
+  std::vector<double> trees;
+  for (int run = 0; run < kRuns; ++run) {
+    window.navigate("/settings");
+    if (!runUntil([&] { return !listShown(); }, 30s))
+      return failed("leaving the dashboard");
+    runFor(300ms);
+    const auto started = std::chrono::steady_clock::now();
+    window.navigate("/");
+    if (!runUntil(listShown, 30s))
+      return failed("computing the attention list");
+    trees.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count());
+  }
+  kovra::bench::printTimes("ui_dashboard_200_clients_route_to_attention_tree", trees);
   return 0;
 }

@@ -22,6 +22,9 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kRecentCount = 5;
+// Entries drawn at once: the most urgent come first, and a long list grows on
+// request, so opening the dashboard never lays out hundreds of rows.
+constexpr std::size_t kEntriesPerPage = 25;
 constexpr int kAttentionPlaceholders = 3;
 
 std::string stringArg(const UiEvent& event, const char* name) {
@@ -43,7 +46,8 @@ const std::string& acceptedOrInvited(const stores::ClientRelationView& relation)
 
 }  // namespace
 
-DashboardScreen::DashboardScreen(RoutedScreenContext context) : context_(std::move(context)) {
+DashboardScreen::DashboardScreen(RoutedScreenContext context)
+    : context_(std::move(context)), entryLimit_(kEntriesPerPage) {
   clientChanges_ = context_.stores.clients.subscribe([this] { follow(); });
   routineChanges_ = context_.stores.routines.subscribe([this] { follow(); });
   authChanges_ = context_.common.auth.subscribe([this] {
@@ -139,6 +143,8 @@ async::Task<void> DashboardScreen::compute(std::uint64_t round) {
 bool DashboardScreen::handleEvent(const UiEvent& event) {
   if (event.action == "db:go") {
     context_.common.navigate(stringArg(event, "path"));
+  } else if (event.action == "db:show-more") {
+    entryLimit_ += kEntriesPerPage;
   } else if (event.action == "db:retry") {
     panel_ = PanelState::Loading;
     follow(true);
@@ -234,9 +240,20 @@ Node DashboardScreen::renderAttention() const {
                    text(texts.translate("kovraDesktop.dashboard.allGood"))}));
   } else {
     Node list = h("ul", {{"class", "attention-list"}, {"data-testid", "attention-list"}});
-    for (const auto& entry : entries_)
-      list.append(renderAttentionEntry(entry));
+    const std::size_t drawn = std::min(entryLimit_, entries_.size());
+    for (std::size_t i = 0; i < drawn; ++i)
+      list.append(renderAttentionEntry(entries_[i]));
     body.append(std::move(list));
+    if (drawn < entries_.size()) {
+      const auto more =
+          static_cast<std::int64_t>(std::min(kEntriesPerPage, entries_.size() - drawn));
+      body.append(
+          c::button({.label = texts.translate("kovraDesktop.clients.showMore", {{"count", more}}),
+                     .action = c::Action{"db:show-more"},
+                     .variant = c::ButtonVariant::Ghost,
+                     .size = c::ButtonSize::Small,
+                     .id = "db-show-more"}));
+    }
   }
   body.asRegion();
   return h(

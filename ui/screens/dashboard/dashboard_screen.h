@@ -51,6 +51,7 @@ class DashboardScreen final : public RoutedScreen {
   RoutedScreenContext context_;
   PanelState panel_ = PanelState::Loading;
   std::vector<dashboard::AttentionEntry> entries_;
+  std::size_t entryLimit_;  // how many entries are drawn
   std::optional<std::string> computedKey_;
   std::uint64_t round_ = 0;
   stores::Subscription clientChanges_;

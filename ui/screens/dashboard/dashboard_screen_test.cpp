@@ -164,6 +164,22 @@ TEST_F(DashboardScreenTest, CountersAndRecentCardsCountEveryRelationButListOnlyA
   EXPECT_EQ(navigated_, (std::vector<std::string>{"/routines/a1", "/clients/c-r2", "/routines"}));
 }
 
+TEST_F(DashboardScreenTest, ALongListShowsTheMostUrgentFirstAndGrowsOnRequest) {
+  for (int i = 10; i < 40; ++i)
+    addClient("r" + std::to_string(i), "active", "Client " + std::to_string(i),
+              "c" + std::to_string(i) + "@x.test");
+  addLog("c-r39", kStart - kDay, "hard");  // two reasons: first, though last by name
+  auto& screen = openDashboard();
+  ASSERT_EQ(dashboard().attention().size(), 30u);
+  auto shown = attention();
+  ASSERT_EQ(shown.size(), 25u);
+  EXPECT_EQ(shown.front().name, "Client 39");
+  EXPECT_EQ(shown.back().name, "Client 33");
+  screen.click(screen.getByRole("button", "Show 5 more"));
+  EXPECT_EQ(attention().size(), 30u);
+  EXPECT_EQ(screen.queryById("db-show-more"), nullptr);
+}
+
 TEST_F(DashboardScreenTest, WithoutActiveClientsEverybodyIsOnTrack) {
   addClient("r3", "pending", "Cy", "cy@x.test");
   auto& screen = openDashboard();
