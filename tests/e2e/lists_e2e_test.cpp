@@ -80,9 +80,16 @@ class ListsInARealWindow : public testing::AppInARealWindow {
   }
 
   // The reasons the attention list shows for `name`; empty when not listed.
+  // A long list is drawn in pages: the next one is asked for while `name` is not shown.
   std::string reasonsOf(const std::string& name) {
     if (!window().lastTree())
       return "";
+    const std::string found = reasonsDrawnFor(name);
+    if (found.empty() && byId("db-show-more"))
+      click("db-show-more");
+    return found;
+  }
+  std::string reasonsDrawnFor(const std::string& name) {
     const auto entries = window().lastTree()->findAll([](const ui::Node& node) {
       const std::string* id = node.isText() ? nullptr : node.attribute("data-testid");
       return id && *id == "attention-entry";

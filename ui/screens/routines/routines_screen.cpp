@@ -252,24 +252,24 @@ bool RoutinesScreen::handleEvent(const UiEvent& event) {
 Node RoutinesScreen::renderActions(const RoutineView& routine) const {
   const auto& texts = context_.common.texts;
   Node actions = h("div", {{"class", "routine-actions"}});
-  const auto add = [&](const char* key, const char* action, c::Icon icon,
-                       c::ButtonVariant variant) {
+  const auto add = [&](const char* key, const char* verb, c::Icon icon, c::ButtonVariant variant) {
     const auto label = texts.translate(key);
-    Node button = c::button({.label = "",
-                             .action = c::Action{action, json{{"id", routine.id}}},
-                             .variant = variant,
-                             .size = c::ButtonSize::Small,
-                             .icon = icon,
-                             .id = std::string(action).replace(0, 3, "rt-") + "-" + routine.id,
-                             .ariaLabel = label});
+    Node button =
+        c::button({.label = "",
+                   .action = c::Action{std::string("rt:") + verb, json{{"id", routine.id}}},
+                   .variant = variant,
+                   .size = c::ButtonSize::Small,
+                   .icon = icon,
+                   .id = std::string("rt-") + verb + "-" + routine.id,
+                   .ariaLabel = label});
     button.set("title", label);
     actions.append(std::move(button));
   };
   if (!routine.client_id)
-    add("routine.actions.assign", "rt:assign", c::Icon::User, c::ButtonVariant::Ghost);
-  add("routine.actions.copyToClient", "rt:copy", c::Icon::Send, c::ButtonVariant::Ghost);
-  add("routine.actions.duplicate", "rt:duplicate", c::Icon::Clipboard, c::ButtonVariant::Ghost);
-  add("routine.actions.delete", "rt:delete", c::Icon::Trash, c::ButtonVariant::DangerGhost);
+    add("routine.actions.assign", "assign", c::Icon::User, c::ButtonVariant::Ghost);
+  add("routine.actions.copyToClient", "copy", c::Icon::Send, c::ButtonVariant::Ghost);
+  add("routine.actions.duplicate", "duplicate", c::Icon::Clipboard, c::ButtonVariant::Ghost);
+  add("routine.actions.delete", "delete", c::Icon::Trash, c::ButtonVariant::DangerGhost);
   return actions;
 }
 
