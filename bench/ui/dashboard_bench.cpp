@@ -130,14 +130,14 @@ int main() {
     return failed("showing the attention list");
   runFor(1s);
 
-  // Each run leaves for the settings page, a screen with next to nothing on
-  // it, whose time says how loaded the machine is.
+  // Each run leaves for the settings page, a screen that reads nothing in
+  // bulk, whose time says how loaded the machine is.
   std::vector<double> frames;
   std::vector<double> baseline;
   for (int run = 0; run < kRuns + 1; ++run) {
     runFor(300ms);
     reports->report = nullptr;
-    app.evaluate(timeToShownScript("nav-settings", ".screen--pending"));
+    app.evaluate(timeToShownScript("nav-settings", "[data-testid=\"settings-version\"]"));
     if (!runUntil([&] { return reports->report.is_object(); }, 30s))
       return failed("the page's report");
     if (run > 0)
@@ -153,7 +153,7 @@ int main() {
       frames.push_back(reports->report.value("frame", 0.0));
   }
   kovra::bench::printTimes("ui_dashboard_200_clients_open_to_attention_frame", frames);
-  kovra::bench::printTimes("ui_near_empty_screen_open_to_frame", baseline);
+  kovra::bench::printTimes("ui_settings_open_to_frame", baseline);
 
   // The interface's own share: the route change to the tree holding the list.
   std::vector<double> trees;
