@@ -447,7 +447,9 @@ TEST_F(FrameTest, ThePaletteOpensFromAnyFieldAndGoesToTheClient) {
   screen.type(screen.getByRole("searchbox", "Search"), "smith");
   const auto options = screen.queryAllByRole("option");
   ASSERT_EQ(options.size(), 1u);
-  EXPECT_NE(screen.queryByText("Ann <b>Smith</b>"), nullptr) << "markup in a name is text";
+  EXPECT_NE(screen.within(screen.getByRole("dialog", "Search")).queryByText("Ann <b>Smith</b>"),
+            nullptr)
+      << "markup in a name is text";
   screen.press("Enter");
   settle();
   EXPECT_EQ(window.route(), "/clients/c-1");

@@ -2,8 +2,10 @@
 
 #include "ui/screens/client_detail/client_detail_screen.h"
 #include "ui/screens/clients/clients_screen.h"
+#include "ui/screens/dashboard/dashboard_screen.h"
 #include "ui/screens/pending/pending_screen.h"
 #include "ui/screens/routine_builder/routine_builder_screen.h"
+#include "ui/screens/routines/routines_screen.h"
 
 namespace kovra::ui {
 
@@ -14,14 +16,13 @@ std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
   const auto& texts = context.common.texts;
   switch (screen) {
     case Screen::Dashboard:
-      return screens::makePendingScreen(texts.translate("navigation.dashboard"),
-                                        c::Icon::Dashboard);
+      return screens::makeDashboardScreen(std::move(context));
     case Screen::Clients:
       return screens::makeClientsScreen(std::move(context));
     case Screen::ClientDetail:
       return screens::makeClientDetailScreen(std::move(context));
     case Screen::Routines:
-      return screens::makePendingScreen(texts.translate("trainer.routines"), c::Icon::Dumbbell);
+      return screens::makeRoutinesScreen(std::move(context));
     case Screen::RoutineNew:
     case Screen::RoutineEdit:
       return screens::makeRoutineBuilderScreen(std::move(context));
