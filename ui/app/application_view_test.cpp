@@ -439,6 +439,19 @@ TEST_F(FrameTest, SidebarSectionsStayLitBelowTheirPathsAndUnknownPathsLandOnTheD
   EXPECT_EQ(window.route(), "/clients");
 }
 
+TEST_F(FrameTest, AScreenMovingTheRouteFromItsOwnButtonOutlivesItsHandler) {
+  // The dashboard's handler goes on after asking for the client's page, which
+  // replaces it; the sanitizer run catches a screen freed under its handler.
+  Interface& window = signInWithData();
+  testing::Screen screen(window);
+  screen.click(screen.getByRole("button", "Open client Ann <b>Smith</b>"));
+  settle();
+  EXPECT_EQ(window.route(), "/clients/c-1");
+  screen.click(screen.getByRole("link", "Dashboard"));
+  settle();
+  EXPECT_EQ(window.route(), "/");
+}
+
 TEST_F(FrameTest, ThePaletteOpensFromAnyFieldAndGoesToTheClient) {
   Interface& window = signInWithData();
   testing::Screen screen(window);

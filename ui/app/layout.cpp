@@ -100,15 +100,19 @@ Layout::Layout(LayoutServices services)
 
 Layout::~Layout() {
   *alive_ = false;
-  // The screen's own work ends before the stores it reads are unsubscribed.
+  // The screens' own work ends before the stores they read are unsubscribed.
   screen_.reset();
+  retired_.clear();
 }
 
 void Layout::show(const RouteMatch& route) {
   if (shown_ && *shown_ == route && screen_)
     return;
   shown_ = route;
-  screen_.reset();
+  // The screen may be the one asking for the move, still inside its own
+  // handler or task: it goes when the next render comes, never under it.
+  if (screen_)
+    retired_.push_back(std::move(screen_));
   screen_ = makeScreen(route);
 }
 
@@ -189,6 +193,7 @@ bool Layout::handleEvent(const UiEvent& event) {
 }
 
 Node Layout::render(bool signingOut) {
+  retired_.clear();
   Node layout = h("div", {{"class", "app-layout"}}, {renderSidebar(signingOut), renderContent()});
   if (palette_.isOpen())
     layout.append(palette_.render(searchEntries(), services_.common.texts));

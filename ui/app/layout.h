@@ -81,6 +81,8 @@ class Layout {
   std::vector<components::ShortcutBinding> shortcuts_;
   std::optional<RouteMatch> shown_;
   std::unique_ptr<screens::RoutedScreen> screen_;
+  // Screens replaced since the last render.
+  std::vector<std::unique_ptr<screens::RoutedScreen>> retired_;
   std::optional<std::string> loadedFor_;
   std::vector<events::Subscription> storeSubscriptions_;
   std::optional<async::TimeMs> lastSyncAt_;
