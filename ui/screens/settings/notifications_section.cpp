@@ -47,8 +47,7 @@ Node NotificationsSection::render() const {
       Node about =
           h("div", {{"class", "settings-switch__text"}},
             {h("label", {{"for", id}, {"class", "settings-switch__label"}},
-               {text(described ? texts.translate(prefix + ".label")
-                               : texts.translate("settings.notification_" + preference.key))})});
+               {text(texts.translate(described ? prefix + ".label" : preference.labelKey))})});
       if (described)
         about.append(h("p", {{"id", id + "-description"}, {"class", "settings-muted"}},
                        {text(texts.translate(prefix + ".description"))}));

@@ -76,9 +76,10 @@ std::optional<std::string> avatarProblem(std::string_view bytes) {
 }
 
 const std::vector<NotificationPreference>& emailPreferences() {
-  static const std::vector<NotificationPreference> preferences{{"email_marketing", false},
-                                                               {"email_workout_reminders", true},
-                                                               {"email_weekly_summary", true}};
+  static const std::vector<NotificationPreference> preferences{
+      {"email_marketing", false, "settings.notification_email_marketing"},
+      {"email_workout_reminders", true, "settings.notification_email_workout_reminders"},
+      {"email_weekly_summary", true, "settings.notification_email_weekly_summary"}};
   return preferences;
 }
 

@@ -34,6 +34,9 @@ std::optional<std::string> avatarProblem(std::string_view bytes);
 struct NotificationPreference {
   std::string key;
   bool defaultValue;
+  // The e-mail switches' label; the client-activity ones have a label and a
+  // description under "kovraDesktop.notifications.<key>".
+  std::string labelKey = {};
 };
 // In the order the switches show them.
 const std::vector<NotificationPreference>& emailPreferences();
