@@ -201,9 +201,11 @@ TEST_F(SessionInARealWindow,
   fill("search-palette-input", clientName);
   ASSERT_TRUE(runUntil(
       [&] {
+        // The dashboard behind the palette names the client too.
         ui::testing::Screen screen(window());
-        return screen.queryByText(clientName) != nullptr &&
-               screen.queryAllByRole("option").size() == 1;
+        const ui::Node* palette = screen.queryByRole("dialog", "Search");
+        return palette && screen.within(*palette).queryByText(clientName) != nullptr &&
+               screen.within(*palette).queryAllByRole("option").size() == 1;
       },
       20s));
   screenshot("palette-open");
