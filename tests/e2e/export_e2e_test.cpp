@@ -1,7 +1,7 @@
 // Exports from a real window against the local backend: the demo trainer
 // saves a routine as a workbook and as CSV through the native save dialog,
-// opens the platform's print dialog for its sheet, and saves the demo
-// client's last 30 days of training as a workbook. Every file is read back by
+// opens the platform's print dialog for its sheet, and from the demo
+// client's page saves their last 30 days of training as a workbook. Every file is read back by
 // a reader of its own. The printed sheet is rendered to a PDF page and an
 // image of it (screens/print-sheet.pdf, screens/print-sheet.png).
 
@@ -12,10 +12,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
-#include "src/lib/async/detached.h"
 #include "src/lib/async/testing/run_until.h"
 #include "src/lib/glib/glib_ptr.h"
 #include "tests/e2e/app_in_a_real_window.h"
@@ -23,6 +23,7 @@
 #include "ui/export/exports.h"
 #include "ui/export/routine_print_sheet.h"
 #include "ui/export/testing/exported_file_reader.h"
+#include "ui/screens/client_detail/log_filter.h"
 #include "ui/screens/routine_builder/routine_for_export.h"
 #include "ui/view/html.h"
 
@@ -236,7 +237,7 @@ TEST_F(ExportsInARealWindow, ARoutineIsSavedAsWorkbookAndCsvAndPrinted) {
   EXPECT_GT(std::filesystem::file_size("screens/print-sheet.png"), 1000u);
 }
 
-TEST_F(ExportsInARealWindow, TheDemoClientsLast30DaysAreSavedAsAWorkbook) {
+TEST_F(ExportsInARealWindow, TheDemoClientsLast30DaysAreSavedAsAWorkbookFromTheClientPage) {
   signIn();
   if (HasFatalFailure())
     return;
@@ -249,54 +250,36 @@ TEST_F(ExportsInARealWindow, TheDemoClientsLast30DaysAreSavedAsAWorkbook) {
     }
   }
   ASSERT_FALSE(clientId.empty());
-  bool loaded = false;
-  auto load = [](ui::ApplicationView& view, std::string id, bool& done) -> async::Task<void> {
-    auto loading = view.stores().exerciseLogs.loadExerciseLogs(std::move(id));
-    co_await std::move(loading);
-    done = true;
-  };
-  async::spawnDetached(load(*view_, clientId, loaded), "[test] load the client's logs");
-  ASSERT_TRUE(runUntil([&] { return loaded; }, 30s));
+  window().navigate("/clients/" + clientId);
+  const auto& logs = view_->stores().exerciseLogs.state().exerciseLogs;
+  ASSERT_TRUE(runUntil([&] { return !logs.empty() && byId("cd-from") != nullptr; }, 30s));
 
-  // The last 30 days, as the client detail's date filter keeps them.
-  const auto since = std::chrono::system_clock::now() - std::chrono::hours(24 * 30);
+  // The last 30 days, today included, as the trainer picks them in the date filter.
+  const auto since = std::chrono::system_clock::now() - std::chrono::hours(24 * 29);
   const std::time_t sinceTime = std::chrono::system_clock::to_time_t(since);
-  std::tm sinceUtc{};
-  gmtime_r(&sinceTime, &sinceUtc);
-  char sinceText[32];
-  std::strftime(sinceText, sizeof sinceText, "%Y-%m-%dT%H:%M:%S", &sinceUtc);
-  std::vector<ui::exports::TrainingHistoryRow> rows;
-  for (const auto& log : view_->stores().exerciseLogs.state().exerciseLogs) {
-    if (log.logged_at < sinceText)
-      continue;
-    ui::exports::TrainingHistoryRow row;
-    row.completedAt = log.logged_at;
-    row.exerciseName = log.exercise_name;
-    row.setsProgrammed = log.sets_programmed;
-    row.repsProgrammed = log.reps_programmed;
-    row.weightProgrammed = log.weight_programmed;
-    row.actualSets = log.sets_completed;
-    row.actualReps = log.reps_completed;
-    row.actualWeight = log.weight_used;
-    row.difficultyLevel = log.difficulty_level;
-    rows.push_back(std::move(row));
-  }
-  ASSERT_FALSE(rows.empty()) << "the demo client logged nothing in the last 30 days";
+  std::tm sinceLocal{};
+  localtime_r(&sinceTime, &sinceLocal);
+  char from[16];
+  std::strftime(from, sizeof from, "%Y-%m-%d", &sinceLocal);
+  fill("cd-from", from);
+  const auto kept = ui::screens::client_detail::logsBetween(logs, from, "");
+  ASSERT_FALSE(kept.empty()) << "the demo client logged nothing in the last 30 days";
+  ASSERT_TRUE(runUntil([&] { return byId("cd-export-xlsx") != nullptr; }, 10s));
+  runFor(300ms);
 
-  const auto& texts = view_->services().translator();
-  const std::string fileName = ui::exports::trainingHistoryFileName(clientName, clientId, "xlsx");
-  async::spawnDetached(ui::exports::exportTrainingHistory(
-                           {.window = window(), .toaster = view_->toaster(), .texts = texts},
-                           ui::exports::ExportFormat::Workbook, rows, clientName, fileName),
-                       "[test] export the history");
+  click("cd-export-xlsx");
+  const std::string fileName = "logs-" + clientName + ".xlsx";
   const auto file = files_.path() / fileName;
   ASSERT_TRUE(saveAs(file));
   ASSERT_TRUE(runUntil([&] { return toastSays("Saved " + fileName); }, 30s));
   const auto read = ui::exports::testing::readExported("workbook", file);
   EXPECT_EQ(read["sheets"][0], clientName.substr(0, 31));
-  ASSERT_EQ(read["rows"].size(), rows.size() + 1);
-  EXPECT_EQ(read["rows"][1][0], rows.front().completedAt);
-  EXPECT_EQ(read["rows"][1][1], rows.front().exerciseName);
+  ASSERT_EQ(read["rows"].size(), kept.size() + 1);
+  std::set<std::string> dates;
+  for (std::size_t row = 1; row < read["rows"].size(); ++row)
+    dates.insert(read["rows"][row][0].get<std::string>());
+  for (const auto& log : kept)
+    EXPECT_TRUE(dates.contains(log.logged_at)) << log.logged_at;
 }
 
 }  // namespace
