@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ class XvfbDisplay {
     if (pid_ < 0)
       throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+      // A test that crashes takes its display with it; a display left behind
+      // would hold the test's output open and hang the test runner.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() == 1)
+        _exit(1);
       close(pipeFds[0]);
       const std::string fd = std::to_string(pipeFds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
