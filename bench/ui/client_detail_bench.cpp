@@ -109,7 +109,7 @@ int main() {
   kovra::async::testing::runFor(2s);
 
   // What opening a screen costs on this machine as loaded now: the settings
-  // route, still a placeholder, beside the client detail.
+  // screen, which reads nothing of the client, beside the client detail.
   const auto timeOpening = [&](const std::string& path,
                                const std::string& shown) -> std::vector<double> {
     std::vector<double> frames;
@@ -129,11 +129,11 @@ int main() {
   };
   const auto detail =
       timeOpening("/clients/c-bench", "document.querySelectorAll('#cd-logs-body tr').length > 1");
-  const auto placeholder =
-      timeOpening("/settings", "document.querySelector('.screen--pending') !== null");
-  if (detail.empty() || placeholder.empty())
+  const auto settings =
+      timeOpening("/settings", "document.querySelector('[data-testid=\"settings-version\"]')");
+  if (detail.empty() || settings.empty())
     return 1;
   kovra::bench::printTimes("ui_client_detail_open_to_next_frame", detail);
-  kovra::bench::printTimes("ui_placeholder_screen_open_to_next_frame", placeholder);
+  kovra::bench::printTimes("ui_settings_open_to_next_frame", settings);
   return 0;
 }
