@@ -34,8 +34,8 @@ std::string trimmedText(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Read off the loop thread's way: a picture is at most a few megabytes, and
-// anything larger is refused after reading one byte past the limit.
+// A picture is at most a few megabytes: a larger file is refused after one
+// byte past the limit, without reading it whole.
 std::optional<std::string> readAtMost(const std::string& path, std::size_t limit) {
   std::ifstream file(path, std::ios::binary);
   if (!file)
