@@ -6,15 +6,12 @@
 #include <ctime>
 
 #include "backend/http/fake_transport.h"
-#include "native/shell/headless_app_test_fixture.h"
 #include "src/lib/async/block_on.h"
 #include "src/lib/async/testing/run_until.h"
 #include "ui/app/application_view.h"
-#include "ui/app/testing/scripted_trainer_view.h"
+#include "ui/screens/testing/signed_in_screen_fixture.h"
 #include "ui/stores/seen_hard_ratings.h"
-#include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"
-#include "ui/view/interface_registry.h"
 
 namespace kovra::ui::screens {
 namespace {
@@ -58,69 +55,24 @@ struct Export {
 
 // A signed-in trainer's window over a scripted backend with the client
 // detail driven on its own beside the window's toasts.
-class ClientDetailScreenTest : public ::testing::Test {
+class ClientDetailScreenTest : public testing::SignedInScreenTest {
  protected:
-  ClientDetailScreenTest()
-      : registry_(*app_.app, [this](Interface& window) { return makeView(window); }) {
-    EXPECT_TRUE(app_.call("main", "interface|connect", {{"path", "/"}}).ok);
-    settle();
-    window_ = registry_.find("main");
-    EXPECT_NE(window_, nullptr);
-    windows_ =
-        std::make_unique<windows::WindowFunctions>(window_->native(), [](const std::string&) {});
+  ui::testing::Screen& open(const std::string& clientId) {
+    return SignedInScreenTest::open([&](RoutedScreenContext context) {
+      context.params = {{"clientId", clientId}};
+      auto detail = std::make_unique<
+          ClientDetailScreen>(std::move(context), [this](
+                                                      exports::ExportFormat format,
+                                                      std::vector<exports::TrainingHistoryRow> rows,
+                                                      std::string clientName,
+                                                      std::string fileName) {
+        exports_.push_back({format, std::move(rows), std::move(clientName), std::move(fileName)});
+      });
+      detail_ = detail.get();
+      return detail;
+    });
   }
 
-  std::unique_ptr<View> makeView(Interface& window) {
-    auto view = testing::scriptedTrainerView(window, http_);
-    view_ = view.get();
-    return view;
-  }
-
-  void settle() {
-    ASSERT_TRUE(async::testing::runUntilSettled(app_.clock, std::chrono::seconds(30)))
-        << "a worker job never handed its result back";
-  }
-
-  testing::Screen& open(const std::string& clientId) {
-    auto& services = view_->services();
-    RoutedScreenContext context{
-        .common = {.texts = services.translator(),
-                   .auth = view_->auth(),
-                   .backend = services.backend(),
-                   .toaster = view_->toaster(),
-                   .navigate = [this](const std::string& path) { navigated_.push_back(path); },
-                   .invalidate = [] {}},
-        .window = *window_,
-        .stores = view_->stores(),
-        .sync = services.sync(),
-        .connectivity = services.connectivity(),
-        .windows = *windows_,
-        .params = {{"clientId", clientId}},
-        .query = {}};
-    detail_ = std::make_unique<ClientDetailScreen>(
-        std::move(context),
-        [this](exports::ExportFormat format, std::vector<exports::TrainingHistoryRow> rows,
-               std::string clientName, std::string fileName) {
-          exports_.push_back({format, std::move(rows), std::move(clientName), std::move(fileName)});
-        });
-    host_ = std::make_unique<testing::FunctionView>(
-        [this] {
-          return h("div", {{"id", "host"}},
-                   {detail_->render(), view_->toaster().render(view_->services().translator())})
-              .asRegion();
-        },
-        [this](const UiEvent& event) {
-          if (!view_->toaster().handleEvent(event))
-            detail_->handleEvent(event);
-        });
-    settle();
-    screen_ = std::make_unique<testing::Screen>(*host_);
-    return *screen_;
-  }
-
-  void exec(const std::string& sql) {
-    (void)async::blockOn(view_->services().database().execute(sql));
-  }
   std::string value(const std::string& sql) {
     const auto rows = async::blockOn(view_->services().database().select(sql));
     if (rows.empty())
@@ -182,17 +134,8 @@ class ClientDetailScreenTest : public ::testing::Test {
   }
 
   UtcZone utc_;
-  native::testing::HeadlessApp app_;
-  InterfaceRegistry registry_;
-  Interface* window_ = nullptr;
-  FakeTransport* http_ = nullptr;
-  ApplicationView* view_ = nullptr;
-  std::unique_ptr<windows::WindowFunctions> windows_;
-  std::vector<std::string> navigated_;
   std::vector<Export> exports_;
-  std::unique_ptr<ClientDetailScreen> detail_;
-  std::unique_ptr<testing::FunctionView> host_;
-  std::unique_ptr<testing::Screen> screen_;
+  ClientDetailScreen* detail_ = nullptr;  // owned by the fixture's routed screen
 };
 
 TEST_F(ClientDetailScreenTest, AdherenceCountsThisWeekAgainstThePlanAndMarksHardDaysOnTheStrip) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/screens/dashboard/signed_in_screen_fixture.h"
+#include "ui/screens/testing/signed_in_screen_fixture.h"
 #include "ui/stores/adherence_queries.h"
 #include "ui/stores/seen_hard_ratings.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/screens/dashboard/signed_in_screen_fixture.h"
+#include "ui/screens/testing/signed_in_screen_fixture.h"
 
 namespace kovra::ui::screens {
 namespace {
