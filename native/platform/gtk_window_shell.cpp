@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "native/platform/compositing_choice.h"
 #include "native/platform/gtk_window_shell_impl.h"
 #include "native/platform/navigation_policy.h"
 #include "native/platform/page_receiver.h"
@@ -247,6 +248,7 @@ GtkWindowShell::GtkWindowShell(std::string applicationId) : impl_(std::make_uniq
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark,
                nullptr);
   impl_->systemPrefersDark = preferDark;
+  impl_->composites = hasGpuRenderNode();
 
   WebKitWebContext* context = webkit_web_context_get_default();
   const std::string scheme(kAppScheme);
@@ -324,6 +326,9 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
                                               "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (!impl_->composites)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window->view, "create", G_CALLBACK(openNewContextWithSystem), nullptr);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(decideNavigation), nullptr);
 

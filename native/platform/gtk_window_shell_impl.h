@@ -39,6 +39,7 @@ struct GtkWindowShell::Impl {
   bool quitRequested = false;
   int exitStatus = 0;
   bool systemPrefersDark = false;
+  bool composites = true;
 
   // Tray state; the indicator lives until the process ends.
   struct Tray;
