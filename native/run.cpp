@@ -12,6 +12,7 @@
 #include "native/services/process/process_service.h"
 #include "native/shell/context_thread.h"
 #include "native/shell/shell_builder.h"
+#include "native/startup_phases.h"
 #include "src/lib/async/timer.h"
 #include "src/lib/log/log.h"
 #include "ui/app/application_view.h"
@@ -26,15 +27,17 @@ constexpr async::Milliseconds kScreenshotLimit{60'000};
 // Options for end-to-end tests, reviews and the start-up benchmark: write a
 // PNG of the main window once its page has painted, or report that moment.
 void attachFirstPaintOptions(App& app, ui::InterfaceRegistry& interfaces,
-                             const std::vector<std::string>& arguments, async::Timer& limit) {
+                             const std::vector<std::string>& arguments, async::Timer& limit,
+                             const StartupPhases& phases) {
   const auto screenshot = screenshotArgument(arguments);
   const bool reportFirstRender = hasFlag(arguments, "--report-first-render");
   if (!screenshot && !reportFirstRender)
     return;
-  interfaces.onFirstPaint([&app, screenshot, reportFirstRender](const std::string& label) {
+  interfaces.onFirstPaint([&app, screenshot, reportFirstRender, &phases](const std::string& label) {
     if (label != "main")
       return;
     if (reportFirstRender) {
+      phases.mark("first-paint");
       std::printf("first-render\n");
       std::fflush(stdout);
       app.exit(0);
@@ -56,6 +59,7 @@ void attachFirstPaintOptions(App& app, ui::InterfaceRegistry& interfaces,
 
 int run() {
   const std::vector<std::string> arguments = processArguments();
+  const StartupPhases phases(hasFlag(arguments, "--report-first-render"));
   const ApplicationPaths paths = userApplicationPaths();
   const auto address = deepLinkArgument(arguments, kBundleIdentifier);
   // An address for a running instance goes to it; this process then ends.
@@ -65,6 +69,7 @@ int run() {
   ShellBuilder builder = applicationShell(paths, address);
 
   AppContext context = buildContextOnThread(buildApplicationContext);
+  phases.mark("context");
 
   std::unique_ptr<platform::GtkWindowShell> shell;
   try {
@@ -73,13 +78,17 @@ int run() {
     std::fprintf(stderr, "error while running the application: %s\n", failure.what());
     return 101;
   }
+  phases.mark("window-shell");
 
   std::unique_ptr<ui::InterfaceRegistry> interfaces;
   async::Timer firstPaintLimit;
   builder.afterStart([&](App& app) {
-    interfaces = std::make_unique<ui::InterfaceRegistry>(
-        app, [](ui::Interface& window) { return ui::makeApplicationView(window); });
-    attachFirstPaintOptions(app, *interfaces, arguments, firstPaintLimit);
+    interfaces = std::make_unique<ui::InterfaceRegistry>(app, [&phases](ui::Interface& window) {
+      if (window.windowLabel() == "main")
+        phases.mark("page-connected");
+      return ui::makeApplicationView(window);
+    });
+    attachFirstPaintOptions(app, *interfaces, arguments, firstPaintLimit, phases);
   });
 
   std::unique_ptr<App> app;
@@ -89,6 +98,7 @@ int run() {
     std::fprintf(stderr, "%s\n", failure.what());
     return 101;
   }
+  phases.mark("services-started");
   const int status = shell->run();
   const auto* process = app->service<services::ProcessService>();
   const bool restart = process && process->restartRequested();

@@ -1,12 +1,16 @@
 // Process start to first render of the main window, for the application and
-// for a bare WebKitGTK window loading a static page, measured in one run.
-// Prints the medians and their ratio.
+// for a bare WebKitGTK window loading a static page, measured in one run:
+// cold (a fresh home: no engine caches) and warm (a second start in the same
+// home). Prints the medians, their ratios and the application's phases.
 
 #include <glib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,10 +24,26 @@ namespace {
 
 constexpr int kRuns = 5;
 
-// Milliseconds from spawning `program` to its "first-render" line, or nothing.
-std::optional<double> timeToFirstRender(const std::string& program,
-                                        const std::vector<std::string>& arguments) {
-  kovra::testing::TempDirectory home;
+using Phases = std::map<std::string, double>;
+
+struct FirstRender {
+  double milliseconds = 0;
+  Phases phases;  // "startup-phase <name>: <ms>" lines printed before it
+};
+
+// Reads "startup-phase <name>: <ms>" into `phases`.
+void notePhase(const std::string& line, Phases& phases) {
+  static constexpr std::string_view kPrefix = "startup-phase ";
+  const auto colon = line.rfind(": ");
+  if (line.rfind(kPrefix, 0) != 0 || colon == std::string::npos)
+    return;
+  phases[line.substr(kPrefix.size(), colon - kPrefix.size())] = std::stod(line.substr(colon + 2));
+}
+
+// From spawning `program` with its home in `home` to its "first-render" line, or nothing.
+std::optional<FirstRender> timeToFirstRender(const std::string& program,
+                                             const std::vector<std::string>& arguments,
+                                             const kovra::testing::TempDirectory& home) {
   std::filesystem::create_directories(home.path() / "run");
   std::filesystem::permissions(home.path() / "run", std::filesystem::perms::owner_all);
   char** environment = g_get_environ();
@@ -33,6 +53,8 @@ std::optional<double> timeToFirstRender(const std::string& program,
       g_environ_setenv(environment, "XDG_RUNTIME_DIR", (home.path() / "run").c_str(), TRUE);
   environment =
       g_environ_setenv(environment, "XDG_CACHE_HOME", (home.path() / "cache").c_str(), TRUE);
+  environment =
+      g_environ_setenv(environment, "XDG_DATA_HOME", (home.path() / "data").c_str(), TRUE);
 
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -52,10 +74,18 @@ std::optional<double> timeToFirstRender(const std::string& program,
   if (!spawned)
     return std::nullopt;
 
+  FirstRender result;
   std::string line;
-  char c;
-  while (read(output, &c, 1) == 1 && c != '\n')
-    line += c;
+  for (char c; read(output, &c, 1) == 1;) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line == "first-render")
+      break;
+    notePhase(line, result.phases);
+    line.clear();
+  }
   const auto rendered = std::chrono::steady_clock::now();
   close(output);
   int status = 0;
@@ -63,8 +93,21 @@ std::optional<double> timeToFirstRender(const std::string& program,
   g_spawn_close_pid(pid);
   if (line != "first-render")
     return std::nullopt;
-  return std::chrono::duration<double, std::milli>(rendered - started).count();
+  result.milliseconds = std::chrono::duration<double, std::milli>(rendered - started).count();
+  return result;
 }
+
+struct Runs {
+  std::vector<double> times;
+  std::map<std::string, std::vector<double>> phases;
+  void add(const std::optional<FirstRender>& run) {
+    if (!run)
+      return;
+    times.push_back(run->milliseconds);
+    for (const auto& [name, ms] : run->phases)
+      phases[name].push_back(ms);
+  }
+};
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -79,23 +122,39 @@ int main() {
   if (!g_getenv("DISPLAY"))
     display = std::make_unique<kovra::testing::XvfbDisplay>();
 
-  std::vector<double> application;
-  std::vector<double> bare;
-  // Alternate, so that both see the same machine load and warm caches.
+  Runs coldApplication, warmApplication, coldBare, warmBare;
+  // Alternate, so that both see the same machine load and file system caches.
   for (int run = 0; run < kRuns; ++run) {
-    if (auto ms = timeToFirstRender(KOVRA_APPLICATION, {"--report-first-render"}))
-      application.push_back(*ms);
-    if (auto ms = timeToFirstRender(KOVRA_BARE_WINDOW, {}))
-      bare.push_back(*ms);
+    const kovra::testing::TempDirectory applicationHome;
+    coldApplication.add(
+        timeToFirstRender(KOVRA_APPLICATION, {"--report-first-render"}, applicationHome));
+    const kovra::testing::TempDirectory bareHome;
+    coldBare.add(timeToFirstRender(KOVRA_BARE_WINDOW, {}, bareHome));
+    warmApplication.add(
+        timeToFirstRender(KOVRA_APPLICATION, {"--report-first-render"}, applicationHome));
+    warmBare.add(timeToFirstRender(KOVRA_BARE_WINDOW, {}, bareHome));
   }
-  if (application.empty() || bare.empty()) {
-    std::fprintf(stderr, "startup: a program did not report its first render\n");
-    return 1;
+  for (const Runs* runs : {&coldApplication, &warmApplication, &coldBare, &warmBare}) {
+    if (runs->times.empty()) {
+      std::fprintf(stderr, "startup: a program did not report its first render\n");
+      return 1;
+    }
   }
-  const double app = median(application);
-  const double baseline = median(bare);
-  std::printf("startup_first_render_application: %.1f ms\n", app);
-  std::printf("startup_first_render_bare_webkit: %.1f ms\n", baseline);
-  std::printf("startup_first_render_ratio: %.2f x\n", app / baseline);
+  for (const auto& [kind, application, bare] : {std::tuple{"cold", &coldApplication, &coldBare},
+                                                std::tuple{"warm", &warmApplication, &warmBare}}) {
+    const double app = median(application->times);
+    const double baseline = median(bare->times);
+    std::printf("startup_%s_first_render_application: %.1f ms\n", kind, app);
+    std::printf("startup_%s_first_render_bare_webkit: %.1f ms\n", kind, baseline);
+    std::printf("startup_%s_first_render_ratio: %.2f x\n", kind, app / baseline);
+    // Time since the application's run began, in the order reached; the rest
+    // is loading the program.
+    std::vector<std::pair<double, std::string>> phases;
+    for (const auto& [phase, times] : application->phases)
+      phases.emplace_back(median(times), phase);
+    std::sort(phases.begin(), phases.end());
+    for (const auto& [ms, phase] : phases)
+      std::printf("startup_%s_phase_%s: %.1f ms\n", kind, phase.c_str(), ms);
+  }
   return 0;
 }
