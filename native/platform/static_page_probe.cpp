@@ -14,7 +14,7 @@ void pagePainted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer lo
 
 }  // namespace
 
-bool runStaticPageProbe(const std::string& html) {
+bool runStaticPageProbe(const std::string& html, const std::function<void()>& afterPaint) {
   if (!gtk_init_check(nullptr, nullptr))
     return false;
   const glib::GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
@@ -30,6 +30,8 @@ bool runStaticPageProbe(const std::string& html) {
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), "about:blank");
   gtk_widget_show_all(window);
   g_main_loop_run(loop.get());
+  if (afterPaint)
+    afterPaint();
   gtk_widget_destroy(window);
   return true;
 }
