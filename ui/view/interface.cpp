@@ -13,6 +13,18 @@ namespace kovra::ui {
 
 using json = native::bridge::Json;
 
+json regionPatch(const RegionHtml& region) {
+  if (!region.keyed)
+    return {{"id", region.id}, {"html", region.html}};
+  json changed = json::object();
+  for (const auto& [id, html] : region.keyed->changed)
+    changed[id] = html;
+  return {{"id", region.id},
+          {"prefix", region.keyed->prefix},
+          {"order", region.keyed->order},
+          {"children", std::move(changed)}};
+}
+
 Interface::Interface(std::unique_ptr<native::NativeFacade> native, native::LocalStorage& storage,
                      std::unique_ptr<PageChannel> page, PageEnvironment environment,
                      const ViewFactory& makeView)
@@ -53,7 +65,7 @@ std::vector<RegionHtml> Interface::renderNow() {
   if (!changed.empty()) {
     json regions = json::array();
     for (const auto& region : changed)
-      regions.push_back({{"id", region.id}, {"html", region.html}});
+      regions.push_back(regionPatch(region));
     send({{"type", protocol::kPatch}, {"regions", std::move(regions)}});
   }
   return changed;

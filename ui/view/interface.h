@@ -43,6 +43,10 @@ struct PageEnvironment {
 
 enum class HistoryMode { Push, Replace };
 
+// A region as a patch carries it to the page: its HTML, or for a keyed list
+// the order of its children and only those that are new or changed.
+native::bridge::Json regionPatch(const RegionHtml& region);
+
 class Interface {
  public:
   using ViewFactory = std::function<std::unique_ptr<View>(Interface&)>;

@@ -1,6 +1,8 @@
 #include "ui/view/regions.h"
 
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "ui/view/html.h"
 #include "ui/view/page_protocol.h"
@@ -65,10 +67,25 @@ std::string withoutFieldValues(const RegionHtml& region) {
   return out;
 }
 
+// Below this many children a list is cheap to send whole.
+constexpr std::size_t kKeyedListMinimum = 20;
+
 // Writes `region` with nested regions as slots, and queues the nested ones.
+// Notes where its children sit when each is an element with an id.
 void writeRegion(const Node& region, std::string& out, std::vector<const Node*>& nested,
-                 std::vector<FieldValue>& fields) {
-  std::function<void(const Node&, bool)> write = [&](const Node& node, bool isTop) {
+                 std::vector<FieldValue>& fields, std::vector<KeyedChild>& children) {
+  bool keyed = true;
+  std::function<void(const Node&, bool)> write;
+  const auto writeChild = [&](const Node& child) {
+    const std::size_t begin = out.size();
+    write(child, false);
+    const std::string* id = child.isText() ? nullptr : child.attribute("id");
+    if (id && !id->empty() && keyed)
+      children.push_back({*id, begin, out.size()});
+    else
+      keyed = false;
+  };
+  write = [&](const Node& node, bool isTop) {
     if (node.isText()) {
       out += escapeText(node.content());
       return;
@@ -86,13 +103,77 @@ void writeRegion(const Node& region, std::string& out, std::vector<const Node*>&
     if (detail::isVoidElement(node))
       return;
     const std::size_t contentStart = out.size();
-    for (const auto& child : node.children())
-      write(child, false);
+    for (const auto& child : node.children()) {
+      if (isTop)
+        writeChild(child);
+      else
+        write(child, false);
+    }
     if (isTextArea(node))
       fields.push_back({*node.attribute("id"), textOf(node), contentStart, out.size()});
     detail::writeEndTag(node, out);
   };
   write(region, true);
+  if (!keyed || children.size() < kKeyedListMinimum)
+    children.clear();
+}
+
+std::string_view slice(const std::string& html, const KeyedChild& child) {
+  return std::string_view(html).substr(child.begin, child.end - child.begin);
+}
+
+// Children by id; empty when two share an id.
+std::unordered_map<std::string_view, std::string_view> childrenById(
+    const std::string& html, const std::vector<KeyedChild>& children) {
+  std::unordered_map<std::string_view, std::string_view> byId;
+  for (const auto& child : children) {
+    if (!byId.emplace(child.id, slice(html, child)).second)
+      return {};
+  }
+  return byId;
+}
+
+// What the page needs to turn `before` into `after` by moving the children it
+// has, when that is much less than all of `after`.
+std::optional<KeyedUpdate> keyedUpdate(const std::string& beforeHtml,
+                                       const std::vector<KeyedChild>& before,
+                                       const std::string& afterHtml,
+                                       const std::vector<KeyedChild>& after) {
+  if (before.empty() || after.empty())
+    return std::nullopt;
+  // The region's own tag must not have changed.
+  const std::string_view beforeView(beforeHtml);
+  const std::string_view afterView(afterHtml);
+  if (beforeView.substr(0, before.front().begin) != afterView.substr(0, after.front().begin) ||
+      beforeView.substr(before.back().end) != afterView.substr(after.back().end))
+    return std::nullopt;
+  const auto previous = childrenById(beforeHtml, before);
+  const auto current = childrenById(afterHtml, after);
+  if (previous.empty() || current.empty())
+    return std::nullopt;
+  KeyedUpdate update;
+  for (const auto& child : after) {
+    const std::string_view html = slice(afterHtml, child);
+    const auto found = previous.find(child.id);
+    if (found == previous.end() || found->second != html) {
+      // Sending most of them anyway: the whole region is as small and simpler.
+      if ((update.changed.size() + 1) * 2 > after.size())
+        return std::nullopt;
+      update.changed.emplace_back(child.id, std::string(html));
+    }
+  }
+  std::string_view prefix = after.front().id;
+  for (const auto& child : after) {
+    std::size_t shared = 0;
+    while (shared < prefix.size() && shared < child.id.size() && prefix[shared] == child.id[shared])
+      ++shared;
+    prefix = prefix.substr(0, shared);
+  }
+  update.prefix = std::string(prefix);
+  update.order.reserve(after.size());
+  for (const auto& child : after)
+    update.order.push_back(child.id.substr(prefix.size()));
+  return update;
 }
 
 }  // namespace
@@ -110,8 +191,9 @@ std::vector<RegionHtml> renderRegions(const Node& root) {
       throw HtmlError("two regions share the id " + id);
     std::string html;
     std::vector<FieldValue> fields;
-    writeRegion(region, html, pending, fields);
-    regions.push_back({id, std::move(html), std::move(fields)});
+    std::vector<KeyedChild> children;
+    writeRegion(region, html, pending, fields, children);
+    regions.push_back({id, std::move(html), std::move(fields), std::move(children)});
   }
   return regions;
 }
@@ -120,7 +202,10 @@ std::vector<RegionHtml> RegionMemory::changedSince(const std::vector<RegionHtml>
   std::vector<RegionHtml> changed;
   std::map<std::string, Sent> now;
   for (const auto& region : current) {
-    Sent rendered{withoutFieldValues(region), {}};
+    Sent rendered{withoutFieldValues(region), {}, {}};
+    // Fields shift the offsets; lists of them are sent whole.
+    if (region.fields.empty())
+      rendered.children = region.children;
     for (const auto& field : region.fields)
       rendered.fields.emplace(field.id, field.value);
     const auto previous = sent_.find(region.id);
@@ -136,8 +221,12 @@ std::vector<RegionHtml> RegionMemory::changedSince(const std::vector<RegionHtml>
                                                                          : nullptr;
       differs = !shown || *shown != value;
     }
-    if (differs)
+    if (differs) {
       changed.push_back(region);
+      if (previous != sent_.end())
+        changed.back().keyed = keyedUpdate(previous->second.html, previous->second.children,
+                                           rendered.html, rendered.children);
+    }
     now.emplace(region.id, std::move(rendered));
   }
   sent_ = std::move(now);

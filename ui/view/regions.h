@@ -7,6 +7,7 @@
 // come parent first, so a new nested region's slot exists before it is filled.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,33 @@ struct FieldValue {
   bool operator==(const FieldValue&) const = default;
 };
 
+// A child element of a region that has an id, and where it sits in the region's HTML.
+struct KeyedChild {
+  std::string id;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool operator==(const KeyedChild&) const = default;
+};
+
+// A long list whose children only moved or partly changed: their ids in the
+// new order (after a prefix they share) and the HTML of the children that are
+// new or changed. The page reorders the elements it has instead of receiving
+// every child again.
+struct KeyedUpdate {
+  std::string prefix;
+  std::vector<std::string> order;                            // ids without the prefix
+  std::vector<std::pair<std::string, std::string>> changed;  // id, HTML
+  bool operator==(const KeyedUpdate&) const = default;
+};
+
 struct RegionHtml {
   std::string id;
   std::string html;
   std::vector<FieldValue> fields = {};
+  // Set when every child is an element with an id; empty otherwise.
+  std::vector<KeyedChild> children = {};
+  // Set by RegionMemory when sending the update is enough.
+  std::optional<KeyedUpdate> keyed = {};
   bool operator==(const RegionHtml&) const = default;
 };
 
@@ -37,7 +61,8 @@ std::vector<RegionHtml> renderRegions(const Node& root);
 
 // The HTML the page last received for each region. Text fields are compared
 // by what the page shows: a value the user typed there is not sent back, so
-// typing alone changes no region.
+// typing alone changes no region. A long keyed list whose children mostly
+// stayed the same goes as a KeyedUpdate.
 class RegionMemory {
  public:
   // The regions whose HTML differs from what the page has (all of them the
@@ -57,6 +82,7 @@ class RegionMemory {
   struct Sent {
     std::string html;  // without the text fields' values
     std::map<std::string, std::string> fields;
+    std::vector<KeyedChild> children;  // into `html`, when it has no fields
   };
   std::map<std::string, Sent> sent_;
   std::map<std::string, std::string> typed_;

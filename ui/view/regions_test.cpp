@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 namespace kovra::ui {
 namespace {
 
@@ -60,6 +64,116 @@ TEST(RegionMemoryTest, TheSentHtmlStillCarriesTheValues) {
   EXPECT_NE(regions[0].html.find("value=\"a&quot;b\""), std::string::npos);
   ASSERT_EQ(regions[0].fields.size(), 2u);
   EXPECT_EQ(regions[0].fields[0].value, "a\"b");
+}
+
+// A list region of rows "<id>:<text>", as a table body renders them.
+Node list(const std::vector<std::pair<std::string, std::string>>& rows,
+          const std::string& listClass = "rows") {
+  Node body = h("tbody", {{"id", "body"}, {"class", listClass}});
+  for (const auto& [id, content] : rows)
+    body.append(h("tr", {{"id", "row-" + id}}, {h("td", {}, {text(content)})}));
+  body.asRegion();
+  return body;
+}
+
+std::vector<std::pair<std::string, std::string>> rows(int count, int from = 0) {
+  std::vector<std::pair<std::string, std::string>> made;
+  for (int i = from; i < from + count; ++i)
+    made.emplace_back(std::to_string(i), "Client " + std::to_string(i));
+  return made;
+}
+
+// What the page makes of `update`: its children in the new order, each the one
+// it had unless the update brings it anew.
+std::string applyAsThePageDoes(const RegionHtml& before, const KeyedUpdate& update) {
+  std::map<std::string, std::string> had;
+  for (const auto& child : before.children)
+    had[child.id] = before.html.substr(child.begin, child.end - child.begin);
+  std::map<std::string, std::string> brought(update.changed.begin(), update.changed.end());
+  std::string html = before.html.substr(0, before.children.front().begin);
+  for (const auto& key : update.order) {
+    const std::string id = update.prefix + key;
+    html += brought.count(id) ? brought.at(id) : had.at(id);
+  }
+  return html + before.html.substr(before.children.back().end);
+}
+
+struct KeyedCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> after;
+  bool keyed;           // sent as an update rather than whole
+  std::size_t changed;  // children sent with it
+};
+
+TEST(RegionMemoryTest, ALongListThatMostlyMovedGoesAsItsNewOrderAndWhatIsNew) {
+  const auto before = rows(40);
+  auto reversed = before;
+  std::reverse(reversed.begin(), reversed.end());
+  auto oneEdited = reversed;
+  oneEdited[3].second = "Renamed <b>";
+  auto grown = before;
+  grown.emplace_back("new", "Added");
+  auto shrunk = before;
+  shrunk.erase(shrunk.begin() + 5, shrunk.begin() + 10);
+  auto mostEdited = before;
+  for (std::size_t i = 0; i < 30; ++i)
+    mostEdited[i].second += " (edited)";
+  auto sharingAnId = before;
+  sharingAnId[1].first = sharingAnId[0].first;
+
+  const std::vector<KeyedCase> cases{
+      {"reversed", reversed, true, 0},
+      {"reversed with one row edited", oneEdited, true, 1},
+      {"a row added", grown, true, 1},
+      {"rows removed", shrunk, true, 0},
+      {"most rows edited", mostEdited, false, 0},
+      {"two rows sharing an id", sharingAnId, false, 0},
+      {"too short to bother", rows(5), false, 0},
+  };
+  for (const auto& [name, after, keyed, changed] : cases) {
+    RegionMemory memory;
+    const RegionHtml first = memory.changedSince(renderRegions(list(before))).at(0);
+    EXPECT_FALSE(first.keyed) << name << ": the page has nothing to reorder yet";
+    const auto next = memory.changedSince(renderRegions(list(after)));
+    ASSERT_EQ(next.size(), 1u) << name;
+    ASSERT_EQ(next[0].keyed.has_value(), keyed) << name;
+    if (!keyed)
+      continue;
+    EXPECT_EQ(next[0].keyed->changed.size(), changed) << name;
+    EXPECT_EQ(next[0].keyed->prefix, "row-") << name;
+    EXPECT_EQ(applyAsThePageDoes(first, *next[0].keyed), next[0].html) << name;
+  }
+}
+
+TEST(RegionMemoryTest, AListWhoseOwnTagChangedIsSentWhole) {
+  RegionMemory memory;
+  memory.changedSince(renderRegions(list(rows(30))));
+  auto reordered = rows(30);
+  std::swap(reordered[0], reordered[29]);
+  const auto next = memory.changedSince(renderRegions(list(reordered, "rows rows--busy")));
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_FALSE(next[0].keyed);
+}
+
+TEST(RegionMemoryTest, AListHoldingTextOrRowsWithoutIdsIsNeverKeyed) {
+  Node mixed = list(rows(30));
+  mixed.append(text("trailing"));
+  Node anonymous = list(rows(30));
+  anonymous.append(h("tr"));
+  for (const Node* root : {&mixed, &anonymous})
+    EXPECT_TRUE(renderRegions(*root).at(0).children.empty());
+  EXPECT_EQ(renderRegions(list(rows(30))).at(0).children.size(), 30u);
+}
+
+TEST(RegionMemoryTest, AForgottenListIsSentWholeAgain) {
+  RegionMemory memory;
+  memory.changedSince(renderRegions(list(rows(30))));
+  memory.forget({"body"});
+  auto reordered = rows(30);
+  std::reverse(reordered.begin(), reordered.end());
+  const auto next = memory.changedSince(renderRegions(list(reordered)));
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_FALSE(next[0].keyed) << "the page asked for all of it";
 }
 
 }  // namespace

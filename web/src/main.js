@@ -99,8 +99,59 @@ function putKeyedChildrenInOrder(target, next) {
   }
 }
 
-function applyRegion({ id, html }) {
+// A keyed list's update: its children in their new order, with the HTML of
+// those that are new or changed. The elements the page has are moved, not
+// rebuilt. Returns false when the page lacks one it should have.
+function applyKeyedRegion(target, { prefix, order, children }) {
+  const existing = new Map();
+  for (const child of target.children) if (child.id) existing.set(child.id, child);
+  const nodes = [];
+  morphTarget = target;
+  try {
+    for (const key of order) {
+      const id = prefix + key;
+      const current = existing.get(id);
+      const html = children[id];
+      if (html === undefined) {
+        if (!current) return false;
+        nodes.push(current);
+        continue;
+      }
+      const parsed = document.createElement('template');
+      parsed.innerHTML = html;
+      const next = parsed.content.firstElementChild;
+      if (!next) return false;
+      if (current) Idiomorph.morph(current, next, morphOptions);
+      nodes.push(current || next);
+    }
+  } finally {
+    morphTarget = null;
+  }
+  const active = document.activeElement;
+  let place = target.firstElementChild;
+  for (const node of nodes) {
+    if (node === place) place = place.nextElementSibling;
+    else target.insertBefore(node, place);
+  }
+  while (place) {
+    const gone = place;
+    place = place.nextElementSibling;
+    gone.remove();
+  }
+  // Moving an element takes the focus from it; give it back.
+  if (active && active !== document.activeElement && active.isConnected) {
+    active.focus({ preventScroll: true });
+  }
+  return true;
+}
+
+function applyRegion({ id, html, order, prefix, children }) {
   const target = document.getElementById(id);
+  if (target && order) {
+    // A page that lost track of the list asks for all of it.
+    if (!applyKeyedRegion(target, { prefix, order, children })) send(p.CMD_RESYNC, { regions: [id] });
+    return;
+  }
   if (!target) {
     // The first patch brings the root region; any other region lands in the
     // slot its parent placed earlier in the same patch.
