@@ -1,11 +1,13 @@
-// The sortable table of 1,000 rows: one header press from the event to the
-// serialised HTML of what changed (headless, through the interface), and from
-// the click in a real webview to the morphed table and to the next frame.
-// Prints medians.
+// The sortable table of 1,000 and of 10,000 rows: one header press from the
+// event to the serialised patch (headless, through the interface) and its
+// size, and from the click in a real webview to the updated table and to the
+// next frame. Prints medians.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/ui/table_bench_view.h"
@@ -19,8 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using kovra::native::bridge::Json;
 
-constexpr int kRows = 1000;
-constexpr int kHeadlessRuns = 30;
+constexpr int kHeadlessRuns = 15;
 constexpr int kWebviewRuns = 15;
 
 double median(std::vector<double> values) {
@@ -28,10 +29,10 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double headlessEventToHtml() {
+double headlessEventToHtml(int rows) {
   kovra::native::testing::HeadlessApp app;
-  kovra::ui::InterfaceRegistry registry(*app.app, [](kovra::ui::Interface&) {
-    return std::make_unique<kovra::bench::TableBenchView>(kRows);
+  kovra::ui::InterfaceRegistry registry(*app.app, [rows](kovra::ui::Interface&) {
+    return std::make_unique<kovra::bench::TableBenchView>(rows);
   });
   app.call("main", std::string(kovra::ui::protocol::kConnect), {{"path", "/"}});
   kovra::ui::Interface& window = *registry.find("main");
@@ -47,10 +48,10 @@ double headlessEventToHtml() {
     times.push_back(std::chrono::duration<double, std::milli>(done - started).count());
     bytes = 0;
     for (const auto& region : sent)
-      bytes += region.html.size();
+      bytes += kovra::ui::regionPatch(region).dump().size();
     app.clock.runReady();
   }
-  std::printf("ui_table_1000_patch_size: %zu bytes\n", bytes);
+  std::printf("ui_table_%d_patch_size: %zu bytes\n", rows, bytes);
   return median(times);
 }
 
@@ -60,10 +61,10 @@ struct WebviewTimes {
   double nextFrame = 0;
 };
 
-std::optional<WebviewTimes> webviewClickToMorph() {
+std::optional<WebviewTimes> webviewClickToMorph(int rows) {
   kovra::bench::TableBenchView* view = nullptr;
   kovra::testing::RealWindowApp app([&](kovra::ui::Interface&) {
-    auto made = std::make_unique<kovra::bench::TableBenchView>(kRows);
+    auto made = std::make_unique<kovra::bench::TableBenchView>(rows);
     view = made.get();
     return made;
   });
@@ -119,16 +120,27 @@ std::optional<WebviewTimes> webviewClickToMorph() {
 
 }  // namespace
 
-int main() {
-  std::printf("ui_table_1000_sort_event_to_html: %.2f ms\n", headlessEventToHtml());
-  const auto webview = webviewClickToMorph();
+// One table size per process: the engine's web context is the process's own,
+// and a second window shell cannot set it up again.
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc < 3 || std::string(argv[1]) != "--rows") {
+    for (const char* rows : {"1000", "10000"}) {
+      const std::string command = std::string("'") + argv[0] + "' --rows " + rows;
+      if (std::system(command.c_str()) != 0)
+        return 1;
+    }
+    return 0;
+  }
+  const int rows = std::atoi(argv[2]);
+  std::printf("ui_table_%d_sort_event_to_html: %.2f ms\n", rows, headlessEventToHtml(rows));
+  const auto webview = webviewClickToMorph(rows);
   if (!webview) {
     std::fprintf(stderr, "ui: the webview did not report its morph\n");
     return 1;
   }
-  std::printf("ui_table_1000_webview_patch_applied: %.1f ms\n", webview->applied);
-  std::printf("ui_table_1000_webview_click_to_morphed: %.1f ms\n", webview->morphed);
-  std::printf("ui_table_1000_webview_click_to_next_frame: %.1f ms\n", webview->nextFrame);
-
+  std::printf("ui_table_%d_webview_patch_applied: %.1f ms\n", rows, webview->applied);
+  std::printf("ui_table_%d_webview_click_to_morphed: %.1f ms\n", rows, webview->morphed);
+  std::printf("ui_table_%d_webview_click_to_next_frame: %.1f ms\n", rows, webview->nextFrame);
   return 0;
 }
