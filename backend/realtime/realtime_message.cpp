@@ -8,9 +8,12 @@ std::optional<RealtimeMessage> readRealtimeMessage(std::string_view text) {
   auto message = parseJsonBody(text);
   if (!message || !message->is_object())
     return std::nullopt;
+  nlohmann::json payload = message->value("payload", nlohmann::json::object());
+  if (!payload.is_object())
+    payload = nlohmann::json::object();
   return RealtimeMessage{textMember(*message, "topic").value_or(""),
                          textMember(*message, "event").value_or(""), textMember(*message, "ref"),
-                         message->value("payload", nlohmann::json::object())};
+                         std::move(payload)};
 }
 
 JoinReply joinReplyOf(const RealtimeMessage& message) {

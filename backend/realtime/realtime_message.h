@@ -15,7 +15,7 @@ struct RealtimeMessage {
   std::string topic;
   std::string event;
   std::optional<std::string> ref;
-  nlohmann::json payload;
+  nlohmann::json payload;  // an object, empty when the message had none
 };
 
 std::optional<RealtimeMessage> readRealtimeMessage(std::string_view text);
