@@ -7,6 +7,7 @@
 // of rows, a refusal {"status": ..., "body": "..."}, or anything else for no
 // result. Past the list every answer is an empty page.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -114,14 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const sync::PagedRows stream =
       async::blockOn(sync::streamAllPages(streamed.fetcher(), sink, pageSize));
   check(stream.rows.empty(), "a streamed result that keeps rows");
+  const bool prefix = received.size() <= all.rows.size() &&
+                      std::equal(received.begin(), received.end(), all.rows.begin());
+  check(prefix, "streaming hands over other rows than reading at once");
   if (stream.incompleteReason != "stopped") {
     check(stream.complete == all.complete && stream.incompleteReason == all.incompleteReason,
           "streaming ends otherwise than reading at once");
-    check(received == all.rows, "streaming hands over other rows than reading at once");
-  } else {
-    check(received.size() <= all.rows.size() &&
-              std::equal(received.begin(), received.end(), all.rows.begin()),
-          "a stopped stream handed over other rows");
+    // A full page without a last id is kept by the one and not handed over
+    // by the other; a complete read hands over the same rows.
+    check(!all.complete || received.size() == all.rows.size(),
+          "a complete stream that handed over fewer rows");
   }
   return 0;
 }
