@@ -41,8 +41,9 @@ TEST(SessionTest, TheExpiryIsReadFromAnAbsoluteTimeOrFromSecondsLeft) {
   for (const auto& c : cases) {
     const auto session = Session::fromJson(tokenAnswer(c.expiry), kNow);
     ASSERT_EQ(session.has_value(), c.expiresAt.has_value()) << c.expiry;
-    if (session)
+    if (session) {
       EXPECT_EQ(session->expiresAt, *c.expiresAt) << c.expiry;
+    }
   }
 }
 

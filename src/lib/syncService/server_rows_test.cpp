@@ -34,10 +34,11 @@ TEST(ServerRowsTest, AWholeNumberIsReadOnlyWhenItFitsSixtyFourBits) {
   for (const auto& c : cases) {
     const json row = json::parse(c.row);
     EXPECT_EQ(optionalInteger(row, "n"), c.read) << c.row;
-    if (c.read)
+    if (c.read) {
       EXPECT_EQ(requireInteger(row, "n"), *c.read) << c.row;
-    else
+    } else {
       EXPECT_THROW(requireInteger(row, "n"), MalformedRow) << c.row;
+    }
   }
 }
 
