@@ -31,7 +31,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // Whole seconds since the epoch, rounded down.
 inline std::int64_t toEpochSeconds(TimeMs time) {
   const std::int64_t ms = time.time_since_epoch().count();
-  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
 }
 
 // Seconds beyond what milliseconds can hold (only a damaged row has them)

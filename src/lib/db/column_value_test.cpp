@@ -41,6 +41,8 @@ TEST(ColumnValueTest, TimesAreWholeSecondsAndTheFarthestOnesAreClamped) {
   // Seconds whose milliseconds overflowed read as the farthest time there is.
   EXPECT_EQ(fromSql<TimeMs>(SqlValue(kMax)).time_since_epoch().count(), kMax / 1000 * 1000);
   EXPECT_EQ(fromSql<TimeMs>(SqlValue(kMin)).time_since_epoch().count(), -(kMax / 1000 * 1000));
+  EXPECT_EQ(toEpochSeconds(fromSql<TimeMs>(SqlValue(kMin))), -(kMax / 1000));
+  EXPECT_EQ(toEpochSeconds(TimeMs{std::chrono::milliseconds(kMin)}), kMin / 1000 - 1);
 }
 
 }  // namespace
