@@ -64,6 +64,7 @@ struct Server {
           const json answer = asked < answers.size() ? answers[asked] : json::array();
           ++asked;
           sync::Page page = pageOf(answer);
+          rowsSent += page.rows ? page.rows->size() : 0;
           if (page.rows && !page.rows->empty() && page.rows->back().is_object()) {
             const auto id = page.rows->back().find("id");
             expectedAfter = id != page.rows->back().end() && id->is_string()
@@ -75,6 +76,7 @@ struct Server {
   }
   std::vector<json> answers;
   std::size_t asked = 0;
+  std::size_t rowsSent = 0;
   std::optional<std::string> expectedAfter;
 };
 
@@ -101,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   whole.answers.assign(answers.begin(), answers.end());
   const sync::PagedRows all = async::blockOn(sync::fetchAllPages(whole.fetcher(), pageSize));
   check(all.complete != all.incompleteReason.has_value(), "complete with a reason, or neither");
-  check(all.rows.size() <= static_cast<std::size_t>(pageSize) * whole.asked,
-        "more rows than the pages held");
+  check(all.rows.size() <= whole.rowsSent, "more rows than the pages held");
 
   Server streamed;
   streamed.answers = whole.answers;
