@@ -20,7 +20,8 @@ async::Task<Result<bool>> fetchRoleConfirmed(BackendClient& client, std::string 
   if (!answer.ok())
     co_return Result<bool>::failure(*answer.error);
   const auto& row = *answer.data;
-  co_return Result<bool>::success(row.is_object() && row.value("role_confirmed", false) == true);
+  co_return Result<bool>::success(row.is_object() &&
+                                  row.value("role_confirmed", nlohmann::json()) == true);
 }
 
 async::Task<Status> confirmTrainerRole(BackendClient& client, std::string userId) {

@@ -104,7 +104,8 @@ async::Task<std::vector<RoutineActivation>> saveRoutineStructure(
   for (const auto& row : *flags.data) {
     if (!row.is_object() || !row.contains("id") || !row["id"].is_string())
       continue;
-    activations.push_back({row["id"].get<std::string>(), row.value("is_active", false) == true});
+    activations.push_back(
+        {row["id"].get<std::string>(), row.value("is_active", nlohmann::json()) == true});
   }
   co_return activations;
 }

@@ -123,5 +123,17 @@ TEST_F(StructureSaveTest, ASavedClientRoutineReadsBackTheClientsActivationFlags)
   ASSERT_EQ(http_->requests.size(), 1u);  // no read-back without a client
 }
 
+// A flag of another type used to throw out of the save; it reads as not active.
+TEST_F(StructureSaveTest, AnActivationFlagThatIsNoBooleanReadsAsInactive) {
+  http_->on("POST", "/rest/v1/rpc/update_routine_with_days", FakeTransport::json(204, ""));
+  http_->on("GET", "/rest/v1/routines",
+            FakeTransport::json(
+                200, R"([{"id":"r1","is_active":"yes"},{"id":"r2","is_active":1},{"id":"r3"}])"));
+  const auto flags = save(StructurePatch{"Legs", std::string("c1"), true, std::nullopt}, {});
+  ASSERT_EQ(flags.size(), 3u);
+  for (const auto& flag : flags)
+    EXPECT_FALSE(flag.isActive) << flag.id;
+}
+
 }  // namespace
 }  // namespace kovra::backend

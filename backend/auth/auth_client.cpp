@@ -56,10 +56,9 @@ std::optional<std::int64_t> jwtExpiry(const std::string& token) {
   }
   const auto json =
       parseJsonBody(std::string_view(reinterpret_cast<const char*>(decoded.data()), length));
-  if (!json || !json->is_object() || !json->contains("exp") || !(*json)["exp"].is_number()) {
+  if (!json || !json->is_object() || !json->contains("exp"))
     return std::nullopt;
-  }
-  return (*json)["exp"].get<std::int64_t>();
+  return wholeSecondsOf((*json)["exp"]);
 }
 
 }  // namespace
@@ -372,7 +371,7 @@ Task<Status> AuthClient::setSession(std::string accessToken, std::string refresh
   const auto expiry = jwtExpiry(accessToken);
   if (!expiry)
     co_return authError("Invalid access token", 400, "AuthInvalidJwtError");
-  if (*expiry - nowSeconds() <= kExpiryMarginSeconds) {
+  if (*expiry <= nowSeconds() + kExpiryMarginSeconds) {
     Session expired;
     expired.accessToken = accessToken;
     expired.refreshToken = refreshToken;

@@ -244,6 +244,23 @@ TEST_F(AuthClientTest, AnswersThatAreNotSessionsAreErrors) {
   }
 }
 
+// Expiry claims beyond 64 bits, or at the far end of them, used to overflow.
+TEST_F(AuthClientTest, AGivenTokenWithAnExpiryOutOfRangeIsRefusedOrRefreshed) {
+  auto client = makeClient();
+  // {"exp":1e300}
+  const Status huge = run(client->setSession("h.eyJleHAiOjFlMzAwfQ.s", "r-1"));
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge->message, "Invalid access token");
+  EXPECT_TRUE(http_.requests.empty());
+
+  // {"exp":-9223372036854775808}: long expired, so the refresh token is tried.
+  const Status ancient =
+      run(client->setSession("h.eyJleHAiOi05MjIzMzcyMDM2ODU0Nzc1ODA4fQ.s", "r-1"));
+  EXPECT_FALSE(ancient.ok());
+  EXPECT_EQ(requestsTo("grant_type=refresh_token"), 1);
+  EXPECT_EQ(requestsTo("/auth/v1/user"), 0);
+}
+
 TEST_F(AuthClientTest, NoTokenEverReachesTheLog) {
   http_.on("POST", "/auth/v1/token?grant_type=password",
            FakeTransport::json(200, tokenAnswer("access-secret", "refresh-secret", 100)));

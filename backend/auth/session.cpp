@@ -1,5 +1,7 @@
 #include "backend/auth/session.h"
 
+#include <limits>
+
 namespace kovra::backend {
 namespace {
 
@@ -9,6 +11,25 @@ std::string textOr(const nlohmann::json& json, const char* key, std::string fall
 }
 
 }  // namespace
+
+std::optional<std::int64_t> wholeSecondsOf(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto seconds = value.get<std::uint64_t>();
+    if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
+  }
+  if (value.is_number_integer())
+    return value.get<std::int64_t>();
+  if (!value.is_number_float())
+    return std::nullopt;
+  // Doubles from -2^63 up to, not including, 2^63 fit.
+  constexpr double kBeyond = 9223372036854775808.0;
+  const double seconds = value.get<double>();
+  if (!(seconds >= -kBeyond && seconds < kBeyond))
+    return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
+}
 
 std::optional<AuthUser> AuthUser::fromJson(const nlohmann::json& json) {
   if (!json.is_object())
@@ -45,9 +66,14 @@ std::optional<Session> Session::fromJson(const nlohmann::json& json, std::int64_
   if (session.accessToken.empty() || session.refreshToken.empty())
     return std::nullopt;
   if (const auto at = json.find("expires_at"); at != json.end() && at->is_number()) {
-    session.expiresAt = at->get<std::int64_t>();
+    const auto seconds = wholeSecondsOf(*at);
+    if (!seconds)
+      return std::nullopt;
+    session.expiresAt = *seconds;
   } else if (const auto in = json.find("expires_in"); in != json.end() && in->is_number()) {
-    session.expiresAt = nowSeconds + in->get<std::int64_t>();
+    const auto seconds = wholeSecondsOf(*in);
+    if (!seconds || __builtin_add_overflow(nowSeconds, *seconds, &session.expiresAt))
+      return std::nullopt;
   } else {
     return std::nullopt;
   }

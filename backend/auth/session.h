@@ -22,6 +22,10 @@ struct AuthUser {
   nlohmann::json toJson() const;
 };
 
+// A count of seconds as a token answer or a token's claims give it: a whole
+// number, or a fraction cut to one; none for anything else or beyond 64 bits.
+std::optional<std::int64_t> wholeSecondsOf(const nlohmann::json& value);
+
 struct Session {
   std::string accessToken;
   std::string refreshToken;

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "backend/http/json_body.h"
 #include "backend/http/url_encoding.h"
+#include "backend/realtime/realtime_message.h"
 #include "src/lib/async/timer.h"
 #include "src/lib/glib/glib_ptr.h"
 #include "src/lib/log/log.h"
@@ -244,57 +244,47 @@ void RealtimeClient::send(nlohmann::json message) {
 }
 
 void RealtimeClient::handleText(const std::string& text) {
-  const auto message = parseJsonBody(text);
-  if (!message || !message->is_object())
+  const auto message = readRealtimeMessage(text);
+  if (!message)
     return;
-  const std::string topic = textMember(*message, "topic").value_or("");
-  const std::string event = textMember(*message, "event").value_or("");
-  const auto ref = textMember(*message, "ref");
-  const nlohmann::json payload = message->value("payload", nlohmann::json::object());
-
-  if (topic == "phoenix") {
-    if (connection_ && ref && connection_->pendingHeartbeat == ref)
+  if (message->topic == "phoenix") {
+    if (connection_ && message->ref && connection_->pendingHeartbeat == message->ref)
       connection_->pendingHeartbeat.reset();
     return;
   }
-  auto found = channels_.find(topic);
+  auto found = channels_.find(message->topic);
   if (found == channels_.end())
     return;
   RealtimeChannel& channel = *found->second;
 
-  if (event == "phx_reply" && ref && *ref == channel.joinRef_ && !channel.joined_) {
+  if (message->event == "phx_reply" && message->ref && *message->ref == channel.joinRef_ &&
+      !channel.joined_) {
     if (connection_)
-      connection_->joinTimeouts.erase(topic);
-    const std::string status = textMember(payload, "status").value_or("");
-    if (status == "ok") {
+      connection_->joinTimeouts.erase(message->topic);
+    const JoinReply reply = joinReplyOf(*message);
+    if (reply.accepted) {
       channel.joined_ = true;
       if (channel.statusListener_)
         channel.statusListener_(ChannelStatus::Subscribed, {});
-    } else {
-      std::optional<std::string> reason;
-      if (payload.contains("response"))
-        reason = textMember(payload["response"], "reason");
-      if (channel.statusListener_)
-        channel.statusListener_(ChannelStatus::ChannelError, reason);
+    } else if (channel.statusListener_) {
+      channel.statusListener_(ChannelStatus::ChannelError, reply.reason);
     }
     return;
   }
-  if (event == "broadcast") {
-    const std::string name = textMember(payload, "event").value_or("");
-    const nlohmann::json inner = payload.value("payload", nlohmann::json::object());
-    const auto range = channel.broadcastListeners_.equal_range(name);
+  if (message->event == "broadcast") {
+    const Broadcast broadcast = broadcastOf(*message);
+    const auto range = channel.broadcastListeners_.equal_range(broadcast.event);
     for (auto listener = range.first; listener != range.second; ++listener)
-      listener->second(inner);
+      listener->second(broadcast.payload);
     return;
   }
-  if (event == "phx_error" || (event == "system" && textMember(payload, "status") == "error")) {
+  if (isChannelError(*message)) {
     channel.joined_ = false;
-    if (channel.statusListener_) {
-      channel.statusListener_(ChannelStatus::ChannelError, textMember(payload, "message"));
-    }
+    if (channel.statusListener_)
+      channel.statusListener_(ChannelStatus::ChannelError, channelErrorMessage(*message));
     return;
   }
-  if (event == "phx_close") {
+  if (message->event == "phx_close") {
     channel.joined_ = false;
     if (channel.statusListener_)
       channel.statusListener_(ChannelStatus::Closed, {});

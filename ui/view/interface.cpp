@@ -7,6 +7,7 @@
 #include "src/lib/glib/glib_ptr.h"
 #include "src/lib/log/log.h"
 #include "ui/view/html.h"
+#include "ui/view/page_commands.h"
 #include "ui/view/page_protocol.h"
 
 namespace kovra::ui {
@@ -81,23 +82,23 @@ json Interface::handlePageMessage(std::string_view command, const json& args) {
     return nullptr;
   }
   if (command == protocol::kNavigate) {
-    const std::string path = args.value("path", std::string());
-    if (path.empty() || path.front() != '/')
+    const auto target = readNavigate(args);
+    if (!target)
       throw native::bridge::BridgeError("navigate needs an application path");
-    if (args.value("mode", std::string()) == "pop")
-      routeTo(path);
+    if (target->pop)
+      routeTo(target->path);
     else
-      navigate(path, HistoryMode::Push);
+      navigate(target->path, HistoryMode::Push);
     return nullptr;
   }
   if (command == protocol::kEnvironment) {
-    if (args.contains("online") && args["online"].is_boolean())
-      environment_.online = args["online"].get<bool>();
-    if (args.contains("dark"))
-      environment_.systemPrefersDark =
-          args["dark"].is_boolean() ? std::optional<bool>(args["dark"].get<bool>()) : std::nullopt;
-    if (args.contains("visible") && args["visible"].is_boolean())
-      environment_.visible = args["visible"].get<bool>();
+    const EnvironmentCommand changed = readEnvironment(args);
+    if (changed.online)
+      environment_.online = *changed.online;
+    if (changed.dark)
+      environment_.systemPrefersDark = *changed.dark;
+    if (changed.visible)
+      environment_.visible = *changed.visible;
     view_->environmentChanged();
     invalidate();
     return nullptr;
@@ -108,24 +109,17 @@ json Interface::handlePageMessage(std::string_view command, const json& args) {
     return nullptr;
   }
   if (command == protocol::kResult) {
-    const std::int64_t request = args.value("request", std::int64_t{0});
-    auto found = pendingResults_.find(request);
+    const ResultCommand result = readResult(args);
+    auto found = pendingResults_.find(result.request);
     if (found != pendingResults_.end()) {
       async::Promise<bool> promise = found->second;
       pendingResults_.erase(found);
-      promise.resolve(args.value("ok", false));
+      promise.resolve(result.ok);
     }
     return nullptr;
   }
   if (command == protocol::kResync) {
-    std::vector<std::string> ids;
-    if (args.contains("regions") && args["regions"].is_array()) {
-      for (const auto& id : args["regions"]) {
-        if (id.is_string())
-          ids.push_back(id.get<std::string>());
-      }
-    }
-    sentRegions_.forget(ids);
+    sentRegions_.forget(readResyncRegions(args));
     invalidate();
     return nullptr;
   }

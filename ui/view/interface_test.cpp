@@ -145,6 +145,28 @@ TEST_F(InterfaceTest, TheNavigationHookPushesAHistoryEntry) {
   EXPECT_FALSE(page("interface|navigate", {{"path", "https://example.com"}}).ok);
 }
 
+// An ok that was no boolean used to leave the copy waiting forever.
+TEST_F(InterfaceTest, AClipboardCopyEndsWithThePagesResultWhateverItsShape) {
+  page("interface|connect");
+  settle();
+  Interface& window = *registry_.find("main");
+  struct Case {
+    Json ok;
+    bool copied;
+  };
+  const Case cases[] = {{true, true}, {false, false}, {"yes", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    async::Promise<bool> copied = async::share(window.copyToClipboard("Squat 5x5"));
+    settle();
+    const Json asked = Json::parse(app_.shell.window("main")->postedMessages.back());
+    ASSERT_EQ(asked["type"], "clipboard");
+    EXPECT_TRUE(page("interface|result", {{"request", asked["request"]}, {"ok", c.ok}}).ok);
+    settle();
+    ASSERT_TRUE(copied.settled()) << c.ok;
+    EXPECT_EQ(copied.result(), c.copied) << c.ok;
+  }
+}
+
 TEST_F(InterfaceTest, ClosingTheWindowDropsItsInterface) {
   page("interface|connect");
   app_.openWindow("client-1", "/");

@@ -5,9 +5,11 @@
 // 1; times are whole seconds (floor of the milliseconds / 1000) and read back
 // as seconds x 1000 ms; text and integers are stored as given.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -29,11 +31,14 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // Whole seconds since the epoch, rounded down.
 inline std::int64_t toEpochSeconds(TimeMs time) {
   const std::int64_t ms = time.time_since_epoch().count();
-  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
 }
 
+// Seconds beyond what milliseconds can hold (only a damaged row has them)
+// read as the furthest time that can.
 inline TimeMs fromEpochSeconds(std::int64_t seconds) {
-  return TimeMs(std::chrono::milliseconds(seconds * 1000));
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000;
+  return TimeMs(std::chrono::milliseconds(std::clamp(seconds, -kLimit, kLimit) * 1000));
 }
 
 template <class T>
@@ -75,7 +80,9 @@ inline std::optional<double> numeric(const SqlValue& value) {
 inline std::optional<std::int64_t> integer(const SqlValue& value) {
   if (const auto* stored = std::get_if<std::int64_t>(&value))
     return *stored;
-  if (auto number = numeric(value))
+  // Doubles from -2^63 up to, not including, 2^63 fit; others read as none.
+  constexpr double kBeyond = 9223372036854775808.0;
+  if (auto number = numeric(value); number && *number >= -kBeyond && *number < kBeyond)
     return static_cast<std::int64_t>(std::floor(*number));
   return std::nullopt;
 }

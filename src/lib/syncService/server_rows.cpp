@@ -1,6 +1,7 @@
 #include "src/lib/syncService/server_rows.h"
 
 #include <cmath>
+#include <limits>
 
 #include "src/lib/time/iso8601.h"
 
@@ -31,11 +32,21 @@ std::optional<std::int64_t> optionalInteger(const nlohmann::json& row, const cha
   const auto* value = member(row, key);
   if (!value || !value->is_number())
     return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto whole = value->get<std::uint64_t>();
+    if (whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+  }
+  if (value->is_number_integer())
+    return value->get<std::int64_t>();
+  // Doubles from -2^63 up to, not including, 2^63 fit.
+  constexpr double kBeyond = 9223372036854775808.0;
   const double number = value->get<double>();
-  if (!std::isfinite(number) || std::floor(number) != number)
+  if (!std::isfinite(number) || std::floor(number) != number || number >= kBeyond ||
+      number < -kBeyond)
     return std::nullopt;
-  return value->is_number_integer() ? value->get<std::int64_t>()
-                                    : static_cast<std::int64_t>(number);
+  return static_cast<std::int64_t>(number);
 }
 
 std::optional<async::TimeMs> optionalTime(const nlohmann::json& row, const char* key) {

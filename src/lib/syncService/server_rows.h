@@ -20,7 +20,7 @@ class MalformedRow : public std::runtime_error {
 
 // A required text member.
 std::string requireText(const nlohmann::json& row, const char* key);
-// A required whole number.
+// A required whole number (one that fits 64 bits).
 std::int64_t requireInteger(const nlohmann::json& row, const char* key);
 // A required ISO 8601 time.
 async::TimeMs requireTime(const nlohmann::json& row, const char* key);
