@@ -13,6 +13,16 @@ namespace kovra::ui {
 
 using json = native::bridge::Json;
 
+namespace {
+
+// A path of the application's own pages. Two leading slashes, or a slash and
+// a backslash, are read by browsers as another host.
+bool isApplicationPath(std::string_view path) {
+  return path.starts_with('/') && !path.starts_with("//") && !path.starts_with("/\\");
+}
+
+}  // namespace
+
 Interface::Interface(std::unique_ptr<native::NativeFacade> native, native::LocalStorage& storage,
                      std::unique_ptr<PageChannel> page, PageEnvironment environment,
                      const ViewFactory& makeView)
@@ -70,7 +80,7 @@ json Interface::handlePageMessage(std::string_view command, const json& args) {
   }
   if (command == protocol::kNavigate) {
     const std::string path = args.value("path", std::string());
-    if (path.empty() || path.front() != '/')
+    if (!isApplicationPath(path))
       throw native::bridge::BridgeError("navigate needs an application path");
     if (args.value("mode", std::string()) == "pop")
       routeTo(path);
@@ -129,6 +139,9 @@ void Interface::routeTo(std::string path) {
 }
 
 void Interface::navigate(const std::string& path, HistoryMode mode) {
+  // Paths come from data-args the page hands back; anything else stays put.
+  if (!isApplicationPath(path))
+    return;
   send({{"type", protocol::kHistory},
         {"mode", mode == HistoryMode::Push ? "push" : "replace"},
         {"path", path}});
