@@ -44,6 +44,8 @@ class ClientsScreen final : public RoutedScreen {
   void followClients();
   async::Task<void> loadStatuses(std::vector<std::string> clientIds, std::uint64_t round);
   async::Task<void> resend(std::string relationId);
+  // Whether the page shows a reminder button for `relationId` that can be pressed.
+  bool mayResend(const std::string& relationId) const;
   async::Task<void> cancelInvitation(std::string relationId);
   void askToCancel(const std::string& relationId);
   void tick();
