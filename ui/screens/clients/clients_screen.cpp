@@ -223,11 +223,17 @@ bool ClientsScreen::countingDown(std::int64_t now) const {
   return false;
 }
 
-bool ClientsScreen::mayResend(const std::string& relationId) const {
+const stores::PendingInvitationView* ClientsScreen::shownInvitation(
+    const std::string& relationId) const {
   const auto& pending = context_.stores.invitations.state().pendingInvitations;
-  const auto invitation = std::find_if(pending.begin(), pending.end(),
-                                       [&](const auto& shown) { return shown.id == relationId; });
-  if (invitation == pending.end())
+  const auto found = std::find_if(pending.begin(), pending.end(),
+                                  [&](const auto& shown) { return shown.id == relationId; });
+  return found == pending.end() ? nullptr : &*found;
+}
+
+bool ClientsScreen::mayResend(const std::string& relationId) const {
+  const auto* invitation = shownInvitation(relationId);
+  if (!invitation)
     return false;
   const auto& state = context_.stores.linkInvites.state();
   if (state.busy.contains(relationId))
@@ -281,7 +287,8 @@ bool ClientsScreen::handleEvent(const UiEvent& event) {
     if (const auto id = stringArg(event, "id"); mayResend(id))
       async::spawnDetached(resend(id), "[clients] resend");
   } else if (event.action == "cl:cancel-invitation") {
-    askToCancel(stringArg(event, "id"));
+    if (const auto id = stringArg(event, "id"); shownInvitation(id))
+      askToCancel(id);
   } else {
     return false;
   }
