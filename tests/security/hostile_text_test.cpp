@@ -117,6 +117,50 @@ TEST_F(HostileText, EveryScreenShowsMarkupInNamesAndNotesAsText) {
   }
 }
 
+// Names also reach the page through lists the trainer opens: the palette,
+// the dialog that copies a routine to clients, the template choice.
+TEST_F(HostileText, ThePaletteAndTheChoosersShowHostileNamesAsText) {
+  using namespace hostile;
+  exec(
+      "INSERT INTO routines (id, trainer_id, client_id, name, is_active, created_at, updated_at, "
+      "synced_at) VALUES ('t-0001', 'u-1', NULL, " +
+      sqlText(kRoutineName + " template") + ", 0, 1699000000, 1699000000, 1)");
+  struct Step {
+    const char* route;
+    std::vector<Json> events;
+    std::string shown;
+  };
+  const Step steps[] = {
+      {"/routines",
+       {{{"action", "palette:open"}}, {{"action", "palette:input"}, {"value", "Ann"}}},
+       kClientName},
+      {"/routines",
+       {{{"action", "palette:open"}}, {{"action", "palette:input"}, {"value", "Legs"}}},
+       kRoutineName},
+      {"/routines", {{{"action", "rt:copy"}, {"args", {{"id", kRoutineId}}}}}, kClientName},
+      {"/clients/c-0001", {}, kRoutineName + " template"},
+  };
+  for (const auto& step : steps) {
+    go(step.route);
+    const std::size_t from = postedCount();
+    for (const auto& event : step.events) {
+      EXPECT_TRUE(app_.call("main", "interface|event", event).ok) << event.dump();
+      settle();
+    }
+    const std::string html = step.events.empty() ? patchedHtmlSince(0) : patchedHtmlSince(from);
+    const std::string what = std::string(step.route) + " " + Json(step.events).dump();
+    EXPECT_EQ(activeMarkup(html), std::vector<std::string>{}) << what;
+    for (const char* raw : kRawMarkup)
+      EXPECT_EQ(html.find(raw), std::string::npos) << what << " sent raw " << raw;
+    bool shown = window_->lastTree()->textContent().find(step.shown) != std::string::npos;
+    for (const auto& element : elementsOf(html)) {
+      for (const auto& [name, value] : element.attributes)
+        shown = shown || value == step.shown;
+    }
+    EXPECT_TRUE(shown) << what << " does not show " << step.shown;
+  }
+}
+
 // Quotes in a name must not end the attribute that holds it.
 TEST_F(HostileText, TheRoutineBuilderKeepsHostileNamesWholeInsideTheirAttributes) {
   go("/routines/r-0001");
