@@ -26,6 +26,16 @@ json regionPatch(const RegionHtml& region) {
           {"children", std::move(changed)}};
 }
 
+namespace {
+
+// A path of the application's own pages. Two leading slashes, or a slash and
+// a backslash, are read by browsers as another host.
+bool isApplicationPath(std::string_view path) {
+  return path.starts_with('/') && !path.starts_with("//") && !path.starts_with("/\\");
+}
+
+}  // namespace
+
 Interface::Interface(std::unique_ptr<native::NativeFacade> native, native::LocalStorage& storage,
                      std::unique_ptr<PageChannel> page, PageEnvironment environment,
                      const ViewFactory& makeView)
@@ -83,7 +93,7 @@ json Interface::handlePageMessage(std::string_view command, const json& args) {
   }
   if (command == protocol::kNavigate) {
     const auto target = readNavigate(args);
-    if (!target)
+    if (!target || !isApplicationPath(target->path))
       throw native::bridge::BridgeError("navigate needs an application path");
     if (target->pop)
       routeTo(target->path);
@@ -135,6 +145,9 @@ void Interface::routeTo(std::string path) {
 }
 
 void Interface::navigate(const std::string& path, HistoryMode mode) {
+  // Paths come from data-args the page hands back; anything else stays put.
+  if (!isApplicationPath(path))
+    return;
   send({{"type", protocol::kHistory},
         {"mode", mode == HistoryMode::Push ? "push" : "replace"},
         {"path", path}});

@@ -75,7 +75,8 @@ class Interface {
   native::bridge::Json handlePageMessage(std::string_view command,
                                          const native::bridge::Json& args);
 
-  // Routing: the path shown, with history mirrored to the page.
+  // Routing: the path shown, with history mirrored to the page. Navigating
+  // to anything but an application path ("/..." on this origin) does nothing.
   const std::string& route() const { return environment_.path; }
   void navigate(const std::string& path, HistoryMode mode = HistoryMode::Push);
   void back();

@@ -223,6 +223,30 @@ bool ClientsScreen::countingDown(std::int64_t now) const {
   return false;
 }
 
+const stores::PendingInvitationView* ClientsScreen::shownInvitation(
+    const std::string& relationId) const {
+  const auto& pending = context_.stores.invitations.state().pendingInvitations;
+  const auto found = std::find_if(pending.begin(), pending.end(),
+                                  [&](const auto& shown) { return shown.id == relationId; });
+  return found == pending.end() ? nullptr : &*found;
+}
+
+bool ClientsScreen::mayResend(const std::string& relationId) const {
+  const auto* invitation = shownInvitation(relationId);
+  if (!invitation)
+    return false;
+  const auto& state = context_.stores.linkInvites.state();
+  if (state.busy.contains(relationId))
+    return false;
+  const auto found = state.cooldownUntil.find(relationId);
+  const auto cooldown = found == state.cooldownUntil.end()
+                            ? std::nullopt
+                            : std::optional<std::int64_t>(found->second);
+  return cl::reminderStatus(invitation->invited_at, cooldown, context_.connectivity.isOnline(),
+                            async::nowMs())
+             .blocked == cl::Blocked::No;
+}
+
 void ClientsScreen::tick() {
   // One more render after the last countdown ends enables what it blocked.
   const bool counting = countingDown(async::nowMs());
@@ -257,11 +281,14 @@ bool ClientsScreen::handleEvent(const UiEvent& event) {
     if (trainerId_)
       async::spawnDetached(context_.stores.clients.loadClients(*trainerId_), "[clients] reload");
   } else if (event.action == "cl:open-client") {
-    context_.common.navigate("/clients/" + stringArg(event, "clientId"));
+    if (const auto clientId = stringArg(event, "clientId"); !clientId.empty())
+      context_.common.navigate("/clients/" + clientId);
   } else if (event.action == "cl:resend") {
-    async::spawnDetached(resend(stringArg(event, "id")), "[clients] resend");
+    if (const auto id = stringArg(event, "id"); mayResend(id))
+      async::spawnDetached(resend(id), "[clients] resend");
   } else if (event.action == "cl:cancel-invitation") {
-    askToCancel(stringArg(event, "id"));
+    if (const auto id = stringArg(event, "id"); shownInvitation(id))
+      askToCancel(id);
   } else {
     return false;
   }

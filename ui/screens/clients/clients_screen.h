@@ -21,6 +21,7 @@
 #include "ui/screens/clients/roster_filter.h"
 #include "ui/screens/routed_screen.h"
 #include "ui/stores/adherence.h"
+#include "ui/stores/use_direct_invitation_store.h"
 
 namespace kovra::ui::screens {
 
@@ -44,6 +45,10 @@ class ClientsScreen final : public RoutedScreen {
   void followClients();
   async::Task<void> loadStatuses(std::vector<std::string> clientIds, std::uint64_t round);
   async::Task<void> resend(std::string relationId);
+  // The pending invitation the page shows for `relationId`, if any.
+  const stores::PendingInvitationView* shownInvitation(const std::string& relationId) const;
+  // Whether the page shows a reminder button for `relationId` that can be pressed.
+  bool mayResend(const std::string& relationId) const;
   async::Task<void> cancelInvitation(std::string relationId);
   void askToCancel(const std::string& relationId);
   void tick();
