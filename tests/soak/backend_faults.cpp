@@ -42,6 +42,8 @@ void armFailure(const FailureFault& fault) {
     body["method"] = *fault.method;
   if (fault.code)
     body["code"] = *fault.code;
+  if (fault.message)
+    body["message"] = *fault.message;
   control("POST", "faults/fail", body);
 }
 

@@ -14,6 +14,7 @@ struct FailureFault {
   int count = 1;
   int status = 500;
   std::optional<std::string> code;  // a SQLSTATE for the error body
+  std::optional<std::string> message;
 };
 
 void armFailure(const FailureFault& fault);

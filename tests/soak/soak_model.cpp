@@ -83,10 +83,40 @@ void SoakModel::settleSubtree(const std::string& id, Fate fate) {
     const std::string next = todo.back();
     todo.pop_back();
     if (Entity* entity = find(next)) {
+      // A row deleted on its own keeps its own deletion.
+      const bool deletedOnItsOwn = entity->fate == Fate::Deleted && !entity->followsParent;
+      entity->followsParent = next != id && !(fate == Fate::Deleted && deletedOnItsOwn);
       entity->fate = fate;
-      entity->followsParent = next != id;
       for (const Entity* child : childrenOf(next))
         todo.push_back(child->id);
+    }
+  }
+}
+
+void SoakModel::discard(const std::string& id, bool neverSynced) {
+  Entity* entity = find(id);
+  if (!entity || (entity->fate == Fate::Deleted && entity->followsParent))
+    return;
+  if (neverSynced) {
+    settleSubtree(id, Fate::Discarded);
+    return;
+  }
+  const bool wasDeleted = entity->fate == Fate::Deleted;
+  entity->fate = Fate::Discarded;
+  entity->followsParent = false;
+  if (!wasDeleted)
+    return;
+  std::vector<std::string> todo{id};
+  while (!todo.empty()) {
+    const std::string next = todo.back();
+    todo.pop_back();
+    for (const Entity* child : childrenOf(next)) {
+      Entity* restored = find(child->id);
+      if (restored->fate == Fate::Deleted && restored->followsParent) {
+        restored->fate = Fate::Discarded;
+        restored->followsParent = false;
+        todo.push_back(restored->id);
+      }
     }
   }
 }
@@ -135,6 +165,12 @@ CheckResult SoakModel::check(const Seen& seen) const {
       case Fate::Live:
         if (seen.deadLetters.contains(key)) {
           ++result.refusalsAccounted;  // refused often enough by injected faults
+          break;
+        }
+        if (e.refusedSinceChange) {
+          ++result.revertedByRefusal;
+          if (!server || !mirror || server->value != mirror->value || mirror->pending)
+            problem(result.mismatched, "a refused change left the sides apart: " + describe(e));
           break;
         }
         ++expectedValues[e.level][e.value];

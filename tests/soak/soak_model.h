@@ -33,6 +33,9 @@ struct Entity {
   bool changedHere = true;     // false when the server made the last change
   bool followsParent = false;  // its fate came with its parent's
   bool noCopy = false;         // holds a refused row: a copy would be refused too
+  // The server refused its last change; the pull then brings the server's
+  // values back, so the mirror and the server need only agree.
+  bool refusedSinceChange = false;
 };
 
 // The table and edited column of each level.
@@ -65,7 +68,8 @@ struct CheckResult {
   std::int64_t mismatched = 0;  // discarded changes whose mirror and server disagree
   std::int64_t orphans = 0;     // rows of deleted parents that the mirror still holds
   std::int64_t refusalsAccounted = 0;
-  std::vector<std::string> problems;  // one line each, for the test's output
+  std::int64_t revertedByRefusal = 0;  // refused changes that gave way to the server's values
+  std::vector<std::string> problems;   // one line each, for the test's output
 
   bool clean() const {
     return lost == 0 && duplicated == 0 && resurrected == 0 && unaccountedRefusals == 0 &&
@@ -82,6 +86,11 @@ class SoakModel {
   std::vector<const Entity*> childrenOf(const std::string& id) const;
   // `fate` for the entity and everything below it (which follows it).
   void settleSubtree(const std::string& id, Fate fate);
+  // A local change abandoned: a row that never reached the server goes with
+  // everything below it; any other row only loses its change (a deletion
+  // undone brings back what went with it). A row left below a deleted parent
+  // stays deleted.
+  void discard(const std::string& id, bool neverSynced);
   std::size_t count(Level level, Fate fate) const;
   std::size_t size() const { return entities_.size(); }
   // A value no other change used.

@@ -84,6 +84,18 @@ TEST(SoakModel, CountsEachWayAnEditCanGoWrongAndNothingWhenAllIsWell) {
          seen.mirror[Level::Day]["d"].value = "Tuesday";
        },
        &CheckResult::mismatched},
+      {"a refused change that gave way to the server's values",
+       [](SoakModel& model, Seen&) {
+         model.find("d")->value = "Refused name";
+         model.find("d")->refusedSinceChange = true;
+       },
+       nullptr},
+      {"a refused change that left the sides apart",
+       [](SoakModel& model, Seen& seen) {
+         model.find("d")->refusedSinceChange = true;
+         seen.mirror[Level::Day]["d"].value = "Refused name";
+       },
+       &CheckResult::mismatched},
   };
   const std::vector<std::int64_t CheckResult::*> counters = {
       &CheckResult::lost, &CheckResult::duplicated, &CheckResult::resurrected,
@@ -124,6 +136,32 @@ TEST(SoakModel, RowsBelowADeletedDayLeftInTheMirrorAreOrphansNotResurrections) {
   const CheckResult result = model.check(seen);
   EXPECT_TRUE(result.clean());
   EXPECT_EQ(result.orphans, 1);
+}
+
+TEST(SoakModel, ADiscardUndoesOnlyWhatItsRowCarried) {
+  SoakModel model = tree();
+  model.add({Level::Exercise, "e", "d", "Squat"});
+  model.add({Level::Set, "s", "e", "8"});
+  // A deleted day that had reached the server comes back with its exercise,
+  // but a set deleted on its own stays deleted.
+  model.settleSubtree("s", Fate::Deleted);
+  model.settleSubtree("d", Fate::Deleted);
+  model.discard("d", false);
+  EXPECT_EQ(model.find("d")->fate, Fate::Discarded);
+  EXPECT_EQ(model.find("e")->fate, Fate::Discarded);
+  EXPECT_EQ(model.find("s")->fate, Fate::Deleted);
+
+  // A row left below a deleted parent stays deleted whatever is discarded.
+  SoakModel orphaned = tree();
+  orphaned.settleSubtree("r", Fate::Deleted);
+  orphaned.discard("d", true);
+  EXPECT_EQ(orphaned.find("d")->fate, Fate::Deleted);
+
+  // A row that never reached the server goes with everything below it.
+  SoakModel fresh = tree();
+  fresh.discard("r", true);
+  EXPECT_EQ(fresh.find("r")->fate, Fate::Discarded);
+  EXPECT_EQ(fresh.find("d")->fate, Fate::Discarded);
 }
 
 }  // namespace

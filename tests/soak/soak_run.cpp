@@ -38,6 +38,8 @@ constexpr auto kServerHangMs = 5000;  // past the whole cycle's budget
 constexpr auto kCycleLimit = 60s;     // a cycle that outlasts this never settles
 constexpr int kMostLiveRoutines = 20;
 const std::string kPassword = "long-enough-pw";
+// The message of the refusals the soak injects, to tell them in the failure list.
+const std::string kRefusalMessage = "Refused by the soak: ";
 
 // The loop's clock, with wall time moved by the soak: jumps forward and back
 // within a few minutes, as a machine's clock does.
@@ -143,6 +145,14 @@ class SoakRun {
                                            kTimings, translator_);
     if (!async::blockOn(window_->bootstrap.initializeDatabase()))
       throw std::runtime_error("the mirror did not open");
+    failuresWatch_ = window_->service.failures().subscribeSyncFailures(
+        [this](const std::vector<sync::SyncFailure>& failures) {
+          for (const auto& failure : failures) {
+            Entity* entity = model_.find(failure.rowId);
+            if (entity && failure.message.starts_with(kRefusalMessage))
+              entity->refusedSinceChange = true;
+          }
+        });
   }
 
   void signUp() {
@@ -165,6 +175,7 @@ class SoakRun {
   // the same mirror.
   void killAndRestart() {
     waitForEditsInFlight();
+    failuresWatch_ = {};
     window_.reset();
     transport_.watch(nullptr);
     transport_.disarm();
@@ -174,6 +185,9 @@ class SoakRun {
   }
 
   // --- cycles -------------------------------------------------------------
+
+  // What the soak did, in the log, to follow a failing seed.
+  void trace(const std::string& what) { log::info("[soak] " + what); }
 
   int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
@@ -193,6 +207,8 @@ class SoakRun {
     const int strikeAt = uniform(1, 12);
     arm(fault, strikeAt);
 
+    trace("cycle " + std::to_string(summary_.cycles + 1) + ": " + nameOf(fault) + " at request " +
+          std::to_string(strikeAt));
     const int sentBefore = transport_.sent();
     const async::Promise<void> done = window_->service.sync();
     if (fault == Fault::ApplicationKilled || fault == Fault::BackendRestarted) {
@@ -200,11 +216,14 @@ class SoakRun {
           [&] { return done.settled() || transport_.sent() - sentBefore >= strikeAt; },
           kCycleLimit);
       if (fault == Fault::ApplicationKilled && !done.settled()) {
+        trace("application killed");
         killAndRestart();
         return;
       }
-      if (fault == Fault::BackendRestarted)
+      if (fault == Fault::BackendRestarted) {
+        trace("restarting the backend");
         restartBackendServer();
+      }
     }
     if (!async::testing::runUntil([&] { return done.settled(); }, kCycleLimit))
       throw std::runtime_error("a cycle did not settle within its limit");
@@ -239,8 +258,8 @@ class SoakRun {
     switch (fault) {
       case Fault::Http5xx: {
         static const int statuses[] = {500, 502, 503, 504};
-        FailureFault failure{pushPath(), std::nullopt, uniform(1, 3), statuses[uniform(0, 3)],
-                             std::nullopt};
+        FailureFault failure{pushPath(),   std::nullopt, uniform(1, 3), statuses[uniform(0, 3)],
+                             std::nullopt, std::nullopt};
         armFailure(failure);
         break;
       }
@@ -252,7 +271,8 @@ class SoakRun {
         std::string path = pushPath();
         if (path == "/auth/v1/user")
           path = "/rest/v1/routines";
-        FailureFault failure{path, std::nullopt, uniform(1, 3), status, std::string(code)};
+        FailureFault failure{path,   std::nullopt,      uniform(1, 3),
+                             status, std::string(code), kRefusalMessage + std::string(code)};
         armFailure(failure);
         break;
       }
@@ -284,6 +304,7 @@ class SoakRun {
       if (sent - base != at)
         return;
       ++summary_.editsInFlight;
+      trace("an edit while request " + std::to_string(at) + " is out");
       ++inFlight_;
       async::spawnDetached(editInFlight(), "[soak] edit in flight");
     });
@@ -444,6 +465,7 @@ class SoakRun {
     const std::string id = co_await window_->routines.createRoutine(std::move(routine));
     model_.add({Level::Routine, id, trainerId_, name});
     ++summary_.editsChecked;
+    trace("create routine " + id + " '" + name + "'");
   }
 
   async::Task<void> renameRoutine() {
@@ -460,8 +482,10 @@ class SoakRun {
     if (Entity* entity = model_.find(id)) {
       entity->value = name;
       entity->changedHere = true;
+      entity->refusedSinceChange = false;
     }
     ++summary_.editsChecked;
+    trace("rename routine " + id + " '" + name + "'");
   }
 
   async::Task<void> deleteRoutine() {
@@ -472,6 +496,7 @@ class SoakRun {
     co_await window_->routines.deleteRoutine(id);
     model_.settleSubtree(id, Fate::Deleted);
     ++summary_.editsChecked;
+    trace("delete routine " + id);
   }
 
   async::Task<void> duplicateRoutine() {
@@ -482,6 +507,7 @@ class SoakRun {
     const std::string copy = co_await window_->routines.duplicateRoutine(id, trainerId_);
     co_await learnTree(copy);
     ++summary_.editsChecked;
+    trace("duplicate routine " + id + " as " + copy);
   }
 
   // Takes a routine tree that the store wrote into the model, as it stands in the mirror.
@@ -553,6 +579,7 @@ class SoakRun {
     }
     model_.add({level, id, parentId, value});
     ++summary_.editsChecked;
+    trace(std::string("add ") + tableOf(level) + " " + id + " '" + value + "' under " + parentId);
   }
 
   async::Task<void> renameChild(Level level) {
@@ -574,8 +601,10 @@ class SoakRun {
     if (Entity* changed = model_.find(id)) {
       changed->value = value;
       changed->changedHere = true;
+      changed->refusedSinceChange = false;
     }
     ++summary_.editsChecked;
+    trace("change " + table + " " + id + " '" + value + "'");
   }
 
   async::Task<void> tombstone(Level level) {
@@ -590,6 +619,7 @@ class SoakRun {
     co_await db::markPendingSync(window_->database, table, id);
     model_.settleSubtree(id, Fate::Deleted);
     ++summary_.editsChecked;
+    trace("delete " + table + " " + id);
   }
 
   // Abandons the local change of a pending row, as the sync panel's discard does.
@@ -605,8 +635,12 @@ class SoakRun {
       co_return;
     const auto [level, id] =
         pending[static_cast<std::size_t>(uniform(0, static_cast<int>(pending.size()) - 1))];
+    const SqlRows synced = co_await window_->database.select(
+        std::string("SELECT synced_at IS NULL FROM ") + tableOf(level) + " WHERE id = ?", id);
+    const bool neverSynced = !synced.empty() && db::fromSql<std::int64_t>(synced[0].at(0)) != 0;
     co_await db::discardPendingChange(window_->database, tableOf(level), id);
-    model_.settleSubtree(id, Fate::Discarded);
+    model_.discard(id, neverSynced);
+    trace(std::string("discard ") + tableOf(level) + " " + id);
     ++summary_.editsChecked;
   }
 
@@ -668,6 +702,9 @@ class SoakRun {
       if (changed.affectedRows() == 1) {
         entity->value = value;
         entity->changedHere = false;
+        entity->refusedSinceChange = false;
+        trace(std::string("server changes ") + tableOf(level) + " " + entity->id + " '" + value +
+              "'");
       }
       return;
     }
@@ -685,6 +722,7 @@ class SoakRun {
         lb::adminSql("DELETE FROM public.exercise_sets WHERE id = $1::uuid", {set->id});
     if (removed.affectedRows() == 1)
       set->fate = Fate::Deleted;
+    trace("server deletes exercise_sets " + set->id);
   }
 
   void newTreeOnTheServer() {
@@ -705,6 +743,7 @@ class SoakRun {
     model_.add({Level::Day, day, routine, dayName, Fate::Live, false});
     model_.add({Level::Exercise, exercise, day, exerciseName, Fate::Live, false});
     model_.add({Level::Set, set, exercise, reps, Fate::Live, false});
+    trace("server creates routine " + routine + " '" + routineName + "'");
   }
 
   // --- the comparison -----------------------------------------------------
@@ -783,6 +822,7 @@ class SoakRun {
   FaultyTransport transport_{soup_};
   i18n::Translator translator_{i18n::loadEmbeddedCatalogs(), "en"};
   std::unique_ptr<SoakWindow> window_;
+  events::Subscription failuresWatch_;
   SoakModel model_;
   SoakSummary summary_;
   std::string trainerId_;
@@ -815,6 +855,7 @@ std::string summaryLines(const SoakSummary& summary) {
   line("edits in flight", summary.editsInFlight);
   line("server changes", summary.serverChanges);
   line("refusals accounted", summary.check.refusalsAccounted);
+  line("refused changes replaced by the server's values", summary.check.revertedByRefusal);
   line("orphans kept in the mirror", summary.check.orphans);
   line("unaccounted refusals", summary.check.unaccountedRefusals);
   line("mismatched", summary.check.mismatched);

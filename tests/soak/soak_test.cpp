@@ -58,6 +58,7 @@ TEST(SeededSoak, EveryAcceptedEditIsOnTheServerOnceAndNothingDeletedComesBack) {
     sum.mismatched += summary.check.mismatched;
     sum.orphans += summary.check.orphans;
     sum.refusalsAccounted += summary.check.refusalsAccounted;
+    sum.revertedByRefusal += summary.check.revertedByRefusal;
   }
   total.seed = firstSeed;
   std::cout << "soak closing note (seeds " << seeds << ", " << perSeed << " cycles per seed)\n"
