@@ -150,16 +150,31 @@ CheckResult SoakModel::check(const Seen& seen) const {
     ++counter;
     result.problems.push_back(line);
   };
-  // How many live rows of each level hold each value.
+  const auto deletedAbove = [this](const Entity& entity) {
+    for (auto parent = entities_.find(entity.parent);
+         parent != entities_.end() && entity.level != Level::Routine;
+         parent = entities_.find(parent->second.parent)) {
+      if (parent->second.fate == Fate::Deleted)
+        return true;
+      if (parent->second.level == Level::Routine)
+        break;
+    }
+    return false;
+  };
+
+  // How many live rows of each level hold each value, and which rows they are:
+  // the server may hold a value no more often among them.
   std::map<Level, std::map<std::string, int>> expectedValues;
+  std::set<std::string> counted;
 
   for (const auto& id : order_) {
     const Entity& e = entities_.at(id);
     const std::pair<std::string, std::string> key{tableOf(e.level), e.id};
     const SeenRow* server = rowOf(seen.server, e);
     const SeenRow* mirror = rowOf(seen.mirror, e);
-    // A row below a deleted one went with it on the server.
-    const bool inherited = e.fate == Fate::Deleted && e.followsParent;
+    // A row below a deleted one went with it on the server; the mirror may
+    // keep it, out of sight, as it keeps what a deleted row had below it.
+    const bool inherited = e.fate == Fate::Deleted && (e.followsParent || deletedAbove(e));
 
     switch (e.fate) {
       case Fate::Live:
@@ -174,6 +189,7 @@ CheckResult SoakModel::check(const Seen& seen) const {
           break;
         }
         ++expectedValues[e.level][e.value];
+        counted.insert(e.id);
         if (!server || server->value != e.value || server->parent != e.parent) {
           problem(result.lost, "lost on the server: " + describe(e) +
                                    (server ? " (server has '" + server->value + "')" : ""));
@@ -217,7 +233,8 @@ CheckResult SoakModel::check(const Seen& seen) const {
   for (const auto& [level, rows] : seen.server) {
     std::map<std::string, int> values;
     for (const auto& [id, row] : rows) {
-      ++values[row.value];
+      if (counted.contains(id))
+        ++values[row.value];
       if (!entities_.contains(id))
         problem(result.duplicated, std::string("a row nobody made on the server: ") +
                                        tableOf(level) + " " + id + " '" + row.value + "'");

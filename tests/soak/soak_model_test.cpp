@@ -45,12 +45,11 @@ TEST(SoakModel, CountsEachWayAnEditCanGoWrongAndNothingWhenAllIsWell) {
       {"mirror still pending",
        [](SoakModel&, Seen& seen) { seen.mirror[Level::Day]["d"].pending = true; },
        &CheckResult::lost},
-      // Once as a row nobody made, once as a value held twice.
       {"a second server row with the same value",
        [](SoakModel&, Seen& seen) {
          seen.server[Level::Day]["d2"] = {"r", "Monday"};
        },
-       &CheckResult::duplicated, 2},
+       &CheckResult::duplicated},
       {"a deleted routine back on the server",
        [](SoakModel& model, Seen& seen) {
          model.settleSubtree("r", Fate::Deleted);
@@ -136,6 +135,17 @@ TEST(SoakModel, RowsBelowADeletedDayLeftInTheMirrorAreOrphansNotResurrections) {
   const CheckResult result = model.check(seen);
   EXPECT_TRUE(result.clean());
   EXPECT_EQ(result.orphans, 1);
+
+  // So does a set the server deleted before the day went.
+  SoakModel earlier = tree();
+  earlier.add({Level::Exercise, "e", "d", "Squat"});
+  earlier.add({Level::Set, "s", "e", "8"});
+  earlier.settleSubtree("s", Fate::Deleted);
+  earlier.settleSubtree("d", Fate::Deleted);
+  seen.mirror[Level::Set]["s"] = {"e", "8"};
+  const CheckResult kept = earlier.check(seen);
+  EXPECT_TRUE(kept.clean());
+  EXPECT_EQ(kept.orphans, 2);
 }
 
 TEST(SoakModel, ADiscardUndoesOnlyWhatItsRowCarried) {

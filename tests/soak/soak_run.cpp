@@ -548,6 +548,7 @@ class SoakRun {
     }
     const std::string parentId = parent->id;
     const std::string id = db::generateId();
+    const std::int64_t position = uniform(0, 6);
     std::string value;
     switch (level) {
       case Level::Day: {
@@ -555,7 +556,7 @@ class SoakRun {
         co_await window_->database.execute(
             "INSERT INTO routine_days (id, routine_id, day_name, \"order\", pending_sync) VALUES "
             "(?, ?, ?, ?, 1)",
-            id, parentId, value, std::int64_t{uniform(0, 6)});
+            id, parentId, value, position);
         break;
       }
       case Level::Exercise: {
@@ -563,7 +564,7 @@ class SoakRun {
         co_await window_->database.execute(
             "INSERT INTO exercises (id, routine_day_id, name, sets, reps, \"order\", "
             "pending_sync) VALUES (?, ?, ?, 3, '8', ?, 1)",
-            id, parentId, value, std::int64_t{uniform(0, 6)});
+            id, parentId, value, position);
         break;
       }
       case Level::Set: {
@@ -571,7 +572,7 @@ class SoakRun {
         co_await window_->database.execute(
             "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, pending_sync) VALUES "
             "(?, ?, ?, ?, 1)",
-            id, parentId, std::int64_t{uniform(1, 5)}, value);
+            id, parentId, position + 1, value);
         break;
       }
       case Level::Routine:
