@@ -817,3 +817,33 @@ TEST_F(SyncIntegrationTest, AnEditWhosePushMetAFaultKeepsItsValueAndOnlyARefusal
 
 }  // namespace
 }  // namespace kovra::sync_service
+
+namespace kovra::sync_service {
+namespace {
+
+TEST_F(SyncIntegrationTest, ThePullOfAnAbandonedCycleAnsweredLateBringsNoDeletedRoutineBack) {
+  const std::string routine = db::generateId();
+  addLocalRoutine(routine, trainerId_);
+  cycle();
+  ASSERT_TRUE(onServer("routines", routine));
+
+  Window impatient(directory_.path(), scripted_, SyncTimings{300000, 5000, 1000, 1500});
+  ASSERT_TRUE(
+      run(impatient.client.auth().signInWithPassword(trainerEmail_, "long-enough-pw")).ok());
+  // The routine trees come back only after the cycle has given up on them.
+  delayAnswers("/rest/v1/routines", 2500);
+  cycle(impatient.service);
+  ASSERT_TRUE(impatient.service.engine().getState().lastError);
+  delayAnswers("/rest/v1/routines", 0);
+
+  exec("UPDATE routines SET deleted_at = 1700000100, pending_sync = 1 WHERE id = ?", {routine});
+  cycle(impatient.service);
+  ASSERT_FALSE(onServer("routines", routine));
+  ASSERT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ?", {routine}), 0);
+
+  async::testing::runFor(std::chrono::milliseconds(2000));  // the late answer arrives
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ?", {routine}), 0);
+}
+
+}  // namespace
+}  // namespace kovra::sync_service
