@@ -223,6 +223,10 @@ CheckResult SoakModel::check(const Seen& seen) const {
       case Fate::Discarded:
         if (!server && !mirror)
           break;
+        if (!server && !mirror->pending && !mirror->tombstoned) {
+          ++result.keptAfterDiscard;
+          break;
+        }
         if (!server || !mirror || server->value != mirror->value || mirror->pending) {
           problem(result.mismatched, "mirror and server disagree after a discard: " + describe(e));
         }

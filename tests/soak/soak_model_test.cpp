@@ -77,6 +77,12 @@ TEST(SoakModel, CountsEachWayAnEditCanGoWrongAndNothingWhenAllIsWell) {
          seen.mirror[Level::Day]["bad"] = {"r", "Never", true};
        },
        &CheckResult::unaccountedRefusals},
+      {"a discarded deletion that had reached the server unseen",
+       [](SoakModel& model, Seen& seen) {
+         model.discard("d", false);
+         seen.server[Level::Day].clear();
+       },
+       nullptr},
       {"a discarded change that left the sides apart",
        [](SoakModel& model, Seen& seen) {
          model.settleSubtree("d", Fate::Discarded);

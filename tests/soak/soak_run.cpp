@@ -858,6 +858,7 @@ std::string summaryLines(const SoakSummary& summary) {
   line("refusals accounted", summary.check.refusalsAccounted);
   line("refused changes replaced by the server's values", summary.check.revertedByRefusal);
   line("orphans kept in the mirror", summary.check.orphans);
+  line("discarded deletions kept in the mirror", summary.check.keptAfterDiscard);
   line("unaccounted refusals", summary.check.unaccountedRefusals);
   line("mismatched", summary.check.mismatched);
   line("lost", summary.check.lost);

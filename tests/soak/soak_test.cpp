@@ -57,6 +57,7 @@ TEST(SeededSoak, EveryAcceptedEditIsOnTheServerOnceAndNothingDeletedComesBack) {
     sum.unaccountedRefusals += summary.check.unaccountedRefusals;
     sum.mismatched += summary.check.mismatched;
     sum.orphans += summary.check.orphans;
+    sum.keptAfterDiscard += summary.check.keptAfterDiscard;
     sum.refusalsAccounted += summary.check.refusalsAccounted;
     sum.revertedByRefusal += summary.check.revertedByRefusal;
   }
