@@ -847,3 +847,25 @@ TEST_F(SyncIntegrationTest, ThePullOfAnAbandonedCycleAnsweredLateBringsNoDeleted
 
 }  // namespace
 }  // namespace kovra::sync_service
+
+namespace kovra::sync_service {
+namespace {
+
+TEST_F(SyncIntegrationTest, APullAbandonedByItsCycleEndsQuietlyAfterItsWindowHasGone) {
+  auto impatient =
+      std::make_unique<Window>(directory_.path(), scripted_, SyncTimings{300000, 5000, 1000, 1500});
+  ASSERT_TRUE(
+      run(impatient->client.auth().signInWithPassword(trainerEmail_, "long-enough-pw")).ok());
+  delayAnswers("/rest/v1/routines", 2500);
+  cycle(impatient->service);
+  ASSERT_TRUE(impatient->service.engine().getState().lastError);
+  impatient.reset();
+  delayAnswers("/rest/v1/routines", 0);
+
+  async::testing::runFor(std::chrono::milliseconds(2000));  // the late answer arrives
+  cycle();
+  EXPECT_FALSE(window_->service.engine().getState().lastError);
+}
+
+}  // namespace
+}  // namespace kovra::sync_service

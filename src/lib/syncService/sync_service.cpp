@@ -35,6 +35,12 @@ async::Task<void> retractFailures(std::shared_ptr<WindowLink> window,
     log::error("[sync] could not retract failures for " + table + ":", failure);
 }
 
+// A pull abandoned by its cycle's time limit runs on after the service may
+// have gone; it keeps its own pull alive until it ends.
+async::Task<void> runPull(std::shared_ptr<MirrorPull> pull, std::string userId) {
+  co_await pull->run(std::move(userId));
+}
+
 bool refusedByTheServer(const sync::ErrorObject& error) {
   if (!error.status)
     return false;
@@ -56,7 +62,7 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
   config.connectivity = connectivity_;
   config.localStore = localStoreFor(window_);
   config.pushTables = pushTables();
-  config.pull = [pull = pull_](std::string userId) { return pull->run(std::move(userId)); };
+  config.pull = [pull = pull_](std::string userId) { return runPull(pull, std::move(userId)); };
   config.label = "vantelo-desktop-sync";
   config.intervalMs = timings.intervalMs;
   config.userFetchTimeoutMs = timings.userFetchTimeoutMs;
