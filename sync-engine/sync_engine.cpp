@@ -95,6 +95,11 @@ bool changedSince(const SqlRow& pushed, const SqlRow& current) {
   return false;
 }
 
+// Whether a newer cycle began since `cycle` did; the older one's work was abandoned.
+bool overtaken(const SyncEngine::Impl& impl, std::uint64_t cycle) {
+  return impl.cycleNumber != cycle;
+}
+
 }  // namespace
 
 // Reports a failure as one error line: "<context> <what it says>".
@@ -167,6 +172,7 @@ Task<void> SyncEngine::Impl::pushUpserts(std::shared_ptr<Impl> self, const PushT
   }
   if (mapped.empty())
     co_return;
+  const std::uint64_t cycle = self->cycleNumber;
 
   const std::string conflictTarget = table.conflictTarget.empty() ? "id" : table.conflictTarget;
   nlohmann::json batch = nlohmann::json::array();
@@ -196,6 +202,11 @@ Task<void> SyncEngine::Impl::pushUpserts(std::shared_ptr<Impl> self, const PushT
   self->warn("batch upsert " + table.tableName +
              " failed, falling back to per-row: " + messageOf(*batchError));
   for (const auto& [row, record] : mapped) {
+    if (overtaken(*self, cycle)) {
+      self->warn("per-row pass of " + table.tableName +
+                 " stopped: a newer cycle sends what is still pending");
+      co_return;
+    }
     nlohmann::json single = nlohmann::json::array();
     single.push_back(record);
     const auto rowError =
@@ -223,7 +234,12 @@ Task<void> SyncEngine::Impl::pushTombstones(std::shared_ptr<Impl> self, const Pu
   }
   std::int64_t deleted = 0;
   std::int64_t failed = 0;
+  const std::uint64_t cycle = self->cycleNumber;
   for (const auto& row : rows) {
+    if (overtaken(*self, cycle)) {
+      self->warn(table.tableName + " deletes stopped: a newer cycle sends what is still pending");
+      co_return;
+    }
     const std::string id = rowIdOf(row);
     if (id.empty()) {
       self->warn(table.tableName + " tombstone missing id, skipping");
@@ -264,7 +280,10 @@ Task<void> SyncEngine::Impl::pushTable(std::shared_ptr<Impl> self, const PushTab
 }
 
 Task<void> SyncEngine::Impl::pushAll(std::shared_ptr<Impl> self) {
+  const std::uint64_t cycle = self->cycleNumber;
   for (const auto& table : self->config.pushTables) {
+    if (overtaken(*self, cycle))
+      co_return;
     const async::FailureReport pushFailed =
         self->errorLine("error pushing " + table.tableName + ":");
     // A table that fails is logged and the next one is pushed all the same.
@@ -311,6 +330,7 @@ Task<void> SyncEngine::Impl::cycleSteps(std::shared_ptr<Impl> self) {
 }
 
 Task<void> SyncEngine::Impl::runCycle(std::shared_ptr<Impl> self) {
+  ++self->cycleNumber;
   self->state.isSyncing = true;
   self->state.lastError = nullptr;
   self->notify();

@@ -39,6 +39,9 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
   // Advanced by stop(); a follow-up queued before a stop never runs.
   std::uint64_t stopGeneration = 0;
   std::uint64_t followUpGeneration = 0;
+  // Counts the cycles started: abandoned work that sees a newer one stops
+  // sending, so that it cannot overwrite what the newer cycle sent.
+  std::uint64_t cycleNumber = 0;
 
   // ---- logging
   std::string prefix() const { return "[" + config.label + "] "; }

@@ -492,6 +492,35 @@ TEST_F(SyncEngineTest, ATimedOutPushIsAbandonedAndItsRowsStayPending) {
   EXPECT_TRUE(store_.pending["routines"].empty());
 }
 
+TEST_F(SyncEngineTest, AnAbandonedPushThatFailsLateSendsNoOlderValueAfterANewerCycle) {
+  store_.pending["routines"] = {makeRow("r1", 1), makeRow("r2", 1)};
+  backend_.upsertDelay = 3min;  // the first cycle's batch answers, with a failure, after its end
+  int answered = 0;
+  backend_.onUpsert = [&answered](const std::string&,
+                                  const std::vector<std::string>&) -> std::optional<ErrorObject> {
+    if (++answered == 2)
+      return errorWithCode("", "connection dropped");
+    return std::nullopt;
+  };
+  SyncEngine engine(config());
+  auto abandoned = engine.syncOnce();
+  clock_.advance(2min);
+  ASSERT_TRUE(abandoned.settled());
+
+  // Edited meanwhile, and sent by the next cycle.
+  backend_.upsertDelay = 0ms;
+  store_.pending["routines"] = {makeRow("r1", 2), makeRow("r2", 2)};
+  auto newer = engine.syncOnce();
+  settle();
+  ASSERT_TRUE(newer.settled());
+  const std::size_t sent = backend_.upserts.size();
+
+  clock_.advance(1min);
+  EXPECT_EQ(backend_.upserts.size(), sent);  // no per-row resend of the older values
+  EXPECT_TRUE(logged(
+      "[test-sync] per-row pass of routines stopped: a newer cycle sends what is still pending"));
+}
+
 TEST_F(SyncEngineTest, AcceptedRowsSettleInOneCallAndARowTheStoreKeptStaysPending) {
   store_.pending["routines"] = {makeRow("r1"), makeRow("r2"), makeRow("r3")};
   std::vector<std::vector<std::string>> settled;

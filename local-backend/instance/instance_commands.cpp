@@ -20,6 +20,7 @@
 #include "local-backend/auth/jwt.h"
 #include "local-backend/common/random_token.h"
 #include "local-backend/instance/instance_files.h"
+#include "local-backend/instance/loopback_port.h"
 #include "local-backend/instance/postgres_cluster.h"
 #include "local-backend/instance/schema_installer.h"
 #include "local-backend/instance/service_account.h"
@@ -39,25 +40,6 @@ const std::vector<std::string> kRedirectAllowList = {
 
 std::string urlFor(int port) {
   return "http://127.0.0.1:" + std::to_string(port);
-}
-
-// A free loopback port, or whether `port` is free.
-int freePort(int wanted) {
-  const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-  if (socketFd < 0)
-    return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(wanted));
-  int port = -1;
-  if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    socklen_t length = sizeof address;
-    getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  close(socketFd);
-  return port;
 }
 
 // Whether GET /_kovra/health on `port` answers 200.
@@ -220,8 +202,8 @@ int startInstance(const StartOptions& options) {
     stopServer(state.serverPid);
   }
 
-  const int port = options.port == 0 ? freePort(0) : options.port;
-  if (port <= 0 || freePort(port) != port) {
+  const int port = options.port == 0 ? freeLoopbackPort(0) : options.port;
+  if (port <= 0 || freeLoopbackPort(port) != port) {
     std::cerr << "Port " << options.port
               << " on 127.0.0.1 is in use by another program; pass --port <free port>.\n";
     return 1;
@@ -238,7 +220,7 @@ int startInstance(const StartOptions& options) {
   if (const auto running = cluster.runningPort()) {
     state.databasePort = *running;
   } else {
-    state.databasePort = freePort(0);
+    state.databasePort = freeLoopbackPort(0);
     cluster.start(state.databasePort);
   }
 

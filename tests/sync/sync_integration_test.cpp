@@ -754,3 +754,118 @@ TEST_F(SyncIntegrationTest, NoEditIsLostWhateverStepACycleIsCutAt) {
 
 }  // namespace
 }  // namespace kovra::sync_service
+
+namespace kovra::sync_service {
+namespace {
+
+TEST_F(SyncIntegrationTest, AnEditWhosePushMetAFaultKeepsItsValueAndOnlyARefusalTakesTheServers) {
+  struct Case {
+    std::string name;
+    int status;  // of the injected answer; 0: the connection drops instead
+    std::optional<std::string> code;
+    bool keepsTheEdit;
+  };
+  const std::vector<Case> cases = {
+      {"a server fault", 503, std::nullopt, true},
+      {"a dropped connection", 0, std::nullopt, true},
+      {"a refusal", 403, "42501", false},
+  };
+  lb::BackendClient control;
+  for (const auto& c : cases) {
+    const std::string routine = db::generateId();
+    addLocalRoutine(routine, trainerId_);
+    cycle();
+    ASSERT_TRUE(onServer("routines", routine)) << c.name;
+    const std::string serverName = "Routine " + routine;
+    exec("UPDATE routines SET name = 'Edited here', pending_sync = 1 WHERE id = ?", {routine});
+
+    // The batch and its per-row retry both fail.
+    if (c.status == 0) {
+      scripted_.script([](const backend::HttpRequest& request) -> ScriptedTransport::Outcome {
+        if (request.method == "POST" && request.url.find("/rest/v1/routines") != std::string::npos)
+          return ScriptedTransport::NoAnswer{};
+        return ScriptedTransport::Pass{};
+      });
+    } else {
+      nlohmann::json fault{
+          {"path", "/rest/v1/routines"}, {"method", "POST"}, {"count", 2}, {"status", c.status}};
+      if (c.code)
+        fault["code"] = *c.code;
+      ASSERT_LT(control
+                    .request("POST", "/_kovra/faults/fail", fault.dump(),
+                             {{"X-Kovra-Control", lb::TestInstance::get().controlSecret}})
+                    .status,
+                300)
+          << c.name;
+    }
+    cycle();
+    scripted_.passEverything();
+    const auto local = rows("SELECT name, pending_sync FROM routines WHERE id = ?", {routine});
+    ASSERT_EQ(local.size(), 1u) << c.name;
+    EXPECT_EQ(db::fromSql<std::string>(local[0].at(0)), c.keepsTheEdit ? "Edited here" : serverName)
+        << c.name;
+    EXPECT_EQ(db::fromSql<std::int64_t>(local[0].at(1)), 1) << c.name;
+
+    cycle();
+    EXPECT_EQ(
+        std::string(
+            lb::adminSql("SELECT name FROM public.routines WHERE id = $1", {routine}).value(0, 0)),
+        c.keepsTheEdit ? "Edited here" : serverName)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kovra::sync_service
+
+namespace kovra::sync_service {
+namespace {
+
+TEST_F(SyncIntegrationTest, ThePullOfAnAbandonedCycleAnsweredLateBringsNoDeletedRoutineBack) {
+  const std::string routine = db::generateId();
+  addLocalRoutine(routine, trainerId_);
+  cycle();
+  ASSERT_TRUE(onServer("routines", routine));
+
+  Window impatient(directory_.path(), scripted_, SyncTimings{300000, 5000, 1000, 1500});
+  ASSERT_TRUE(
+      run(impatient.client.auth().signInWithPassword(trainerEmail_, "long-enough-pw")).ok());
+  // The routine trees come back only after the cycle has given up on them.
+  delayAnswers("/rest/v1/routines", 2500);
+  cycle(impatient.service);
+  ASSERT_TRUE(impatient.service.engine().getState().lastError);
+  delayAnswers("/rest/v1/routines", 0);
+
+  exec("UPDATE routines SET deleted_at = 1700000100, pending_sync = 1 WHERE id = ?", {routine});
+  cycle(impatient.service);
+  ASSERT_FALSE(onServer("routines", routine));
+  ASSERT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ?", {routine}), 0);
+
+  async::testing::runFor(std::chrono::milliseconds(2000));  // the late answer arrives
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE id = ?", {routine}), 0);
+}
+
+}  // namespace
+}  // namespace kovra::sync_service
+
+namespace kovra::sync_service {
+namespace {
+
+TEST_F(SyncIntegrationTest, APullAbandonedByItsCycleEndsQuietlyAfterItsWindowHasGone) {
+  auto impatient =
+      std::make_unique<Window>(directory_.path(), scripted_, SyncTimings{300000, 5000, 1000, 1500});
+  ASSERT_TRUE(
+      run(impatient->client.auth().signInWithPassword(trainerEmail_, "long-enough-pw")).ok());
+  delayAnswers("/rest/v1/routines", 2500);
+  cycle(impatient->service);
+  ASSERT_TRUE(impatient->service.engine().getState().lastError);
+  impatient.reset();
+  delayAnswers("/rest/v1/routines", 0);
+
+  async::testing::runFor(std::chrono::milliseconds(2000));  // the late answer arrives
+  cycle();
+  EXPECT_FALSE(window_->service.engine().getState().lastError);
+}
+
+}  // namespace
+}  // namespace kovra::sync_service

@@ -163,15 +163,18 @@ void MirrorPull::MergeMeasure::add(const MergedRows& merged) {
 
 async::Task<void> MirrorPull::run(std::string userId) {
   merged_ = {};
+  const std::uint64_t run = ++runs_;
   const auto started = std::chrono::steady_clock::now();
-  co_await pullAll(std::move(userId));
+  co_await pullAll(std::move(userId), run);
   pullMilliseconds_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-async::Task<void> MirrorPull::pullAll(std::string userId) {
+async::Task<void> MirrorPull::pullAll(std::string userId, std::uint64_t run) {
   // 1. Own profile.
   const auto own = co_await backend::fetchProfileIfAny(client(), userId);
+  if (superseded(run))
+    co_return;
   if (!own.ok()) {
     log::error("[sync] pull own profile failed: " + describe(*own.error));
   } else if (own.data->is_object()) {
@@ -182,13 +185,15 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
   if (!window_->isOpen())
     co_return;
   // 2. Relationships, and the client list from them.
-  const std::vector<std::string> clients = co_await pullRelationships(userId);
+  const std::vector<std::string> clients = co_await pullRelationships(userId, run);
 
   // 3. Clients' profiles.
   if (!window_->isOpen())
     co_return;
   if (!clients.empty()) {
     auto profiles = co_await backend::fetchProfilesByIds(client(), clients);
+    if (superseded(run))
+      co_return;
     if (!profiles.ok()) {
       log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
     } else if (profiles.data->is_array()) {
@@ -203,13 +208,15 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
   if (!window_->isOpen())
     co_return;
   // 4. Routine trees.
-  co_await pullRoutines(userId);
+  co_await pullRoutines(userId, run);
 
   if (!window_->isOpen())
     co_return;
   // 5. Exercise logs, then the set logs whatever happened to them.
   if (!clients.empty()) {
     auto logs = co_await backend::fetchExerciseLogs(client(), clients);
+    if (superseded(run))
+      co_return;
     if (!logs.ok()) {
       log::error("[sync] pull exercise_logs failed: " + describe(*logs.error));
     } else if (logs.data->is_array()) {
@@ -223,9 +230,12 @@ async::Task<void> MirrorPull::pullAll(std::string userId) {
   }
 }
 
-async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string userId) {
+async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string userId,
+                                                                    std::uint64_t run) {
   std::vector<std::string> clients;
   const auto relationships = co_await backend::fetchRelationships(client(), userId);
+  if (superseded(run))
+    co_return clients;
   if (!relationships.ok()) {
     log::error("[sync] pull professional_clients failed: " + describe(*relationships.error));
     co_return clients;
@@ -252,8 +262,10 @@ async::Task<std::vector<std::string>> MirrorPull::pullRelationships(std::string 
   co_return clients;
 }
 
-async::Task<void> MirrorPull::pullRoutines(std::string userId) {
+async::Task<void> MirrorPull::pullRoutines(std::string userId, std::uint64_t run) {
   const auto routines = co_await backend::fetchRoutineTrees(client(), userId);
+  if (superseded(run))
+    co_return;
   if (!routines.ok()) {
     log::error("[sync] pull routines failed: " + describe(*routines.error));
     co_return;

@@ -28,7 +28,9 @@ class MirrorPull {
   MirrorPull(std::shared_ptr<WindowLink> window, std::shared_ptr<const RefusedPushes> refused)
       : window_(std::move(window)), refused_(std::move(refused)) {}
 
-  // Ends early, quietly, when the window goes.
+  // Ends early, quietly, when the window goes, and merges nothing it fetched
+  // once a newer pull has begun (an abandoned cycle's answers come late and
+  // would bring back rows deleted since).
   async::Task<void> run(std::string userId);
 
   // Rows written by the batched merges of the last pull and the time their
@@ -49,9 +51,10 @@ class MirrorPull {
   std::optional<async::TimeMs> watermark(const std::string& userId) const;
 
  private:
-  async::Task<void> pullAll(std::string userId);
-  async::Task<std::vector<std::string>> pullRelationships(std::string userId);
-  async::Task<void> pullRoutines(std::string userId);
+  async::Task<void> pullAll(std::string userId, std::uint64_t run);
+  async::Task<std::vector<std::string>> pullRelationships(std::string userId, std::uint64_t run);
+  async::Task<void> pullRoutines(std::string userId, std::uint64_t run);
+  bool superseded(std::uint64_t run) const { return run != runs_; }
   async::Task<void> mergeRoutineTree(nlohmann::json routine, async::TimeMs now);
   async::Task<void> pullSetLogs(std::string userId, std::vector<std::string> clients);
 
@@ -62,6 +65,7 @@ class MirrorPull {
   std::shared_ptr<const RefusedPushes> refused_;
   MergeMeasure merged_;
   double pullMilliseconds_ = 0;
+  std::uint64_t runs_ = 0;
   std::map<std::string, async::TimeMs> watermarks_;
 };
 

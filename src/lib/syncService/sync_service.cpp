@@ -35,6 +35,19 @@ async::Task<void> retractFailures(std::shared_ptr<WindowLink> window,
     log::error("[sync] could not retract failures for " + table + ":", failure);
 }
 
+// A pull abandoned by its cycle's time limit runs on after the service may
+// have gone; it keeps its own pull alive until it ends.
+async::Task<void> runPull(std::shared_ptr<MirrorPull> pull, std::string userId) {
+  co_await pull->run(std::move(userId));
+}
+
+bool refusedByTheServer(const sync::ErrorObject& error) {
+  if (!error.status)
+    return false;
+  const int status = *error.status;
+  return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
 }  // namespace
 
 SyncService::SyncService(db::Database& database, backend::BackendClient& client,
@@ -49,7 +62,7 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
   config.connectivity = connectivity_;
   config.localStore = localStoreFor(window_);
   config.pushTables = pushTables();
-  config.pull = [pull = pull_](std::string userId) { return pull->run(std::move(userId)); };
+  config.pull = [pull = pull_](std::string userId) { return runPull(pull, std::move(userId)); };
   config.label = "vantelo-desktop-sync";
   config.intervalMs = timings.intervalMs;
   config.userFetchTimeoutMs = timings.userFetchTimeoutMs;
@@ -72,7 +85,11 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
                                                      const sync::SqlRow& row,
                                                      const sync::ErrorObject& error) {
     log::error("[sync] push rejected on " + table + ": " + error.message.value_or(""));
-    noteRefused(table, row);
+    // Only a row the server answered with a refusal takes the server's values
+    // in this cycle's pull; an edit that met a dropped connection or a server
+    // fault is kept to be sent again.
+    if (refusedByTheServer(error))
+      noteRefused(table, row);
     failures->recordSyncFailure(table, row, error);
   };
   config.hooks.onPushed = [failures, window](const std::string& table, std::int64_t) {
