@@ -3,16 +3,14 @@
 // What a browser makes of HTML the core sends: the elements and attributes
 // html_elements.py (Python's own HTML tokenizer) finds in it.
 
-#include <glib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "src/lib/glib/glib_ptr.h"
+#include "tests/support/python_script.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::security {
@@ -26,24 +24,10 @@ inline std::vector<PageElement> elementsOf(const std::string& html) {
   kovra::testing::TempDirectory directory;
   const auto file = directory.path() / "page.html";
   std::ofstream(file) << html;
-  const std::string script = KOVRA_HTML_ELEMENTS;
-  const std::string path = file.string();
-  const char* argv[] = {"python3", script.c_str(), path.c_str(), nullptr};
-  gchar* out = nullptr;
-  gchar* err = nullptr;
-  gint status = 0;
-  GError* error = nullptr;
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
-                                nullptr, nullptr, &out, &err, &status, &error);
-  glib::GCharPtr output(out);
-  glib::GCharPtr errors(err);
-  glib::GErrorPtr failed(error);
-  if (!ran)
-    throw std::runtime_error(std::string("cannot run the parser: ") + failed->message);
-  if (!g_spawn_check_wait_status(status, nullptr))
-    throw std::runtime_error("the parser failed: " + std::string(errors ? errors.get() : ""));
+  const nlohmann::json parsed =
+      kovra::testing::runPythonScript(KOVRA_HTML_ELEMENTS, {file.string()});
   std::vector<PageElement> elements;
-  for (const auto& element : nlohmann::json::parse(output.get()))
+  for (const auto& element : parsed)
     elements.push_back({element["tag"], element["attrs"]});
   return elements;
 }
