@@ -181,10 +181,19 @@ TEST_F(ComponentsInARealWindow, AFocusedRowKeepsTheFocusWhenTheTableIsResorted) 
   app_.evaluate(testing::probeCall("focus.js", "names-row-Al"));
   ASSERT_TRUE(pageReports({{"focus", "names-row-Al"}, {"held", false}})) << page_->report;
   app_.evaluate(testing::probeCall("click.js", "names-sort-name"));
+  // The focus was on that row before the click too: wait for the sorted rows
+  // first, then ask where the focus is.
+  const std::string sorted = "names-row-Al,names-row-Bo,names-row-Cy";
+  runUntil(
+      [&] {
+        page_->report = nullptr;
+        app_.evaluate(testing::probeCall("report_row_order.js", "names-body"));
+        runUntil([&] { return page_->report.contains("order"); }, 2s);
+        return page_->report.value("order", std::string()) == sorted || (runFor(50ms), false);
+      },
+      20s);
+  EXPECT_EQ(page_->report["order"], sorted);
   ASSERT_TRUE(pageReports({{"focus", "names-row-Al"}, {"held", false}})) << page_->report;
-  app_.evaluate(testing::probeCall("report_row_order.js", "names-body"));
-  ASSERT_TRUE(runUntil([&] { return page_->report.contains("order"); }, 10s));
-  EXPECT_EQ(page_->report["order"], "names-row-Al,names-row-Bo,names-row-Cy");
 }
 
 }  // namespace
