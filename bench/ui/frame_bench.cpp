@@ -27,9 +27,10 @@ using kovra::native::bridge::Json;
 using kovra::bench::median;
 using kovra::bench::percentile;
 
-// Queries typed one after another: each changes the drawn entries.
-const std::vector<std::string> kQueries = {"1", "12", "123", "12", "1",
-                                           "2", "23", "234", "23", "2"};
+// Queries typed one after another, each one key from the last (the last
+// one key from the first): each changes the drawn entries.
+const std::vector<std::string> kQueries = {"1",   "12", "123", "12", "1",   "13",
+                                           "134", "13", "1",   "14", "145", "14"};
 constexpr int kItems = 500;
 constexpr int kKeystrokes = 40;
 
@@ -80,11 +81,11 @@ std::optional<FrameTimes> webviewFrame() {
   };
   FrameTimes times;
   for (int run = 0; run < kKeystrokes + 1; ++run) {
-    const std::string type =
-        "const field = document.getElementById('search-palette-input'); field.value = " +
-        Json(kQueries[run % kQueries.size()]).dump() +
-        "; field.dispatchEvent(new Event('input', { bubbles: true }));";
-    const auto frame = timed("search-results", type);
+    const std::string& typed = kQueries[run % kQueries.size()];
+    const std::string& before = run == 0 ? std::string() : kQueries[(run - 1) % kQueries.size()];
+    const auto frame = timed(
+        "search-results", kovra::bench::keystrokeScript("search-palette-input",
+                                                        kovra::bench::keyBetween(before, typed)));
     if (!frame)
       return std::nullopt;
     if (run > 0)

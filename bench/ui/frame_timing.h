@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/bridge/json.h"
@@ -52,6 +54,36 @@ inline std::string timeToFrameScript(const std::string& watched, const std::stri
          watched +
          "'), { childList: true, subtree: true, characterData: true, attributes: true });" + act +
          "; })()";
+}
+
+// Page script: one key typed into the field `fieldId`, carried out by the
+// engine's editor as a real key is: `key` inserted at the caret, or a
+// Backspace when it is kBackspace. The first one focuses the field with the
+// caret at its end. Assigning the field's value instead would make the
+// engine repaint the whole view for a focused field, which typing does not.
+inline constexpr std::string_view kBackspace = "";
+
+inline std::string keystrokeScript(const std::string& fieldId, std::string_view key) {
+  const std::string typed = native::bridge::Json(std::string(key)).dump();
+  return "const field = document.getElementById('" + fieldId +
+         "');"
+         "if (document.activeElement !== field) {"
+         "  field.focus();"
+         "  field.setSelectionRange(field.value.length, field.value.length);"
+         "}"
+         "document.execCommand(" +
+         typed + " === '' ? 'delete' : 'insertText', false, " + typed + ")";
+}
+
+// The one key that turns the text `from` into `to`: a character added at the
+// end, or a Backspace.
+inline std::string_view keyBetween(std::string_view from, std::string_view to) {
+  if (to.size() == from.size() + 1 && to.starts_with(from))
+    return to.substr(from.size());
+  if (from.size() == to.size() + 1 && from.starts_with(to))
+    return kBackspace;
+  throw std::invalid_argument("not one key apart: \"" + std::string(from) + "\" and \"" +
+                              std::string(to) + "\"");
 }
 
 struct EventToHtml {

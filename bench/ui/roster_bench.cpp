@@ -27,9 +27,10 @@ using kovra::native::bridge::Json;
 constexpr int kClients = 2000;
 constexpr int kKeystrokes = 40;
 // Each query matches some clients, so the table stays and its rows change.
-const std::vector<std::string> kQueries = {"1",        "12",        "123",      "12", "1",
-                                           "2",        "23",        "234",      "23", "2",
-                                           "client 7", "client 77", "client 7", ""};
+// Queries typed one after another, each one key from the last (the last one
+// key from the first).
+const std::vector<std::string> kQueries = {"1",   "12", "123", "12", "1",   "17",
+                                           "177", "17", "1",   "19", "199", "19"};
 
 using kovra::bench::percentile;
 
@@ -104,15 +105,19 @@ int main() {
   std::printf("ui_roster_search_event_to_html: %.2f ms\n", percentile(renders, 0.5));
   std::printf("ui_roster_search_event_to_html_p95: %.2f ms\n", percentile(renders, 0.95));
   std::printf("ui_roster_search_bytes: %.0f bytes\n", percentile(bytes, 0.5));
+  // The page's field is still empty: so is the search it types into.
+  window.handlePageMessage(kovra::ui::protocol::kEvent,
+                           Json{{"action", "cl:search"}, {"targetId", "cl-search"}, {"value", ""}});
   kovra::async::testing::runFor(1s);
 
   std::vector<double> frames;
   for (int run = 0; run < kKeystrokes + 1; ++run) {
     view->report = nullptr;
+    const std::string& typed = kQueries[run % kQueries.size()];
+    const std::string& before = run == 0 ? std::string() : kQueries[(run - 1) % kQueries.size()];
     app.evaluate(kovra::bench::timeToFrameScript(
-        "clients-body", "const field = document.getElementById('cl-search'); field.value = " +
-                            Json(kQueries[run % kQueries.size()]).dump() +
-                            "; field.dispatchEvent(new Event('input', { bubbles: true }))"));
+        "clients-body",
+        kovra::bench::keystrokeScript("cl-search", kovra::bench::keyBetween(before, typed))));
     if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s)) {
       std::fprintf(stderr, "roster: no frame after typing \"%s\"\n",
                    kQueries[run % kQueries.size()].c_str());

@@ -144,24 +144,25 @@ std::optional<Figures> measure() {
 
   Figures figures;
   const std::string reps = "rb-set-" + setId(0, 1) + "-reps";
-  for (int run = 0; run < kRuns; ++run) {
-    const std::string typed = "8" + std::string(static_cast<std::size_t>(run % 5), '0');
-    const auto frame =
-        timed("", "const f = document.getElementById('" + reps + "'); f.value = '" + typed +
-                      "'; f.dispatchEvent(new Event('input', {bubbles: true}))");
+  // A digit typed and taken back, over and over; the first key also focuses
+  // the cell and is not counted.
+  for (int run = 0; run <= kRuns; ++run) {
+    const auto frame = timed(
+        "", kovra::bench::keystrokeScript(reps, run % 2 == 0 ? "5" : kovra::bench::kBackspace));
     if (!frame)
       return failed("a set-cell keystroke");
-    figures.setCellFrames.push_back(*frame);
+    if (run > 0)
+      figures.setCellFrames.push_back(*frame);
   }
   const std::string name = "rb-ex-" + exerciseId(0) + "-name";
-  for (int run = 0; run < kRuns; ++run) {
-    const std::string typed = "Squat " + std::to_string(run);
-    const auto frame = timed("rb-ex-" + exerciseId(0),
-                             "const f = document.getElementById('" + name + "'); f.value = '" +
-                                 typed + "'; f.dispatchEvent(new Event('input', {bubbles: true}))");
+  for (int run = 0; run <= kRuns; ++run) {
+    const auto frame =
+        timed("rb-ex-" + exerciseId(0),
+              kovra::bench::keystrokeScript(name, run % 2 == 0 ? "a" : kovra::bench::kBackspace));
     if (!frame)
       return failed("a name keystroke");
-    figures.nameFrames.push_back(*frame);
+    if (run > 0)
+      figures.nameFrames.push_back(*frame);
   }
   // The interface's own share of a set-cell keystroke.
   for (int run = 0; run < kRuns; ++run) {
