@@ -655,7 +655,9 @@ Node RoutineBuilderScreen::renderSettings() {
 
 Node RoutineBuilderScreen::renderDayList() const {
   const auto& texts = context_.common.texts;
-  Node list = h("ul", {{"class", "rb-days__list"}});
+  // Regions of their own, as are the cards: adding or moving an exercise then
+  // sends the lists and the new card, not the whole builder.
+  Node list = h("ul", {{"id", "rb-days-list"}, {"class", "rb-days__list"}});
   for (std::size_t i = 0; i < copy_.days.size(); ++i) {
     const auto& day = copy_.days[i];
     const json args = {{"day", day.id}};
@@ -684,6 +686,7 @@ Node RoutineBuilderScreen::renderDayList() const {
                             .ariaLabel = texts.translate("routine.deleteDay")}));
     list.append(std::move(entry));
   }
+  list.asRegion();
   return h("aside", {{"class", "rb-days"}},
            {h("div", {{"class", "rb-days__heading"}},
               {h("h2", {}, {text(texts.translate("routine.days"))}),
@@ -722,7 +725,7 @@ Node RoutineBuilderScreen::renderSelectedDay() {
                   [&](const auto& exercise) { return isExpanded(exercise.id); });
   if (anyExpanded)
     panel.append(rb::rpeLegend(texts));
-  Node cards = h("div", {{"class", "rb-cards"}});
+  Node cards = h("div", {{"id", "rb-cards"}, {"class", "rb-cards"}});
   std::map<std::string, RenderedCard> rendered;
   for (std::size_t i = 0; i < day->exercises.size(); ++i) {
     const auto& exercise = day->exercises[i];
@@ -740,6 +743,7 @@ Node RoutineBuilderScreen::renderSelectedDay() {
     rendered.emplace(exercise.id, RenderedCard{std::move(inputs), std::move(card)});
   }
   cards_ = std::move(rendered);
+  cards.asRegion();
   panel.append(std::move(cards));
   panel.append(c::button({.label = texts.translate("routine.addExercise"),
                           .action = c::Action{"rb:add-exercise"},

@@ -540,6 +540,21 @@ TEST_F(RoutineBuilderScreenTest, TypingInASetCellSendsNothingAndTheNameOnlyItsCa
   EXPECT_NE(again[0].html.find("value=\"40 kg\""), std::string::npos);
 }
 
+TEST_F(RoutineBuilderScreenTest, AddingAnExerciseSendsTheListsAndTheNewCardOnly) {
+  auto& screen = open();
+  addDay("A", "1");
+  screen.click(screen.getByRole("button", "Add Exercise"));
+  RegionMemory page;
+  page.changedSince(renderRegions(host_->render()));
+
+  screen.click(screen.getByRole("button", "Add Exercise"));
+  const auto added = builder_->workingCopy().days[0].exercises.back();
+  std::vector<std::string> sent;
+  for (const auto& region : page.changedSince(renderRegions(host_->render())))
+    sent.push_back(region.id);
+  EXPECT_EQ(sent, (std::vector<std::string>{"rb-days-list", "rb-cards", "rb-ex-" + added.id}));
+}
+
 TEST_F(RoutineBuilderScreenTest, ARoutineThatDoesNotExistGivesTheEmptyCopyAndNoMessage) {
   auto& screen = open("no-such-routine");
   EXPECT_EQ(screen.getByRole("heading", "Edit Routine").tag(), "h1");
