@@ -77,6 +77,9 @@ Node textInput(const TextInputProps& props, const i18n::Translator& texts) {
                      {{"type", "button"},
                       {"id", props.id + "-clear"},
                       {"class", "text-input__clear"},
+                      // Out of the Tab order: Tab after typing goes on to the
+                      // next field, as in any form.
+                      {"tabindex", "-1"},
                       {"aria-label", label},
                       {"title", label},
                       {std::string(protocol::kClears), props.id}},

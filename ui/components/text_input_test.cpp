@@ -67,6 +67,13 @@ TEST_F(Fields, TheClearButtonAppearsWithTextAndClearsAsIfTypedKeepingTheFocus) {
   EXPECT_EQ(screen_.queryByRole("button", "Clear text"), nullptr);
 }
 
+TEST_F(Fields, TabGoesFromAFieldWithTextToTheNextFieldPastTheClearButton) {
+  screen_.type(screen_.getByLabel("Find a client"), "ann");
+  ASSERT_NE(screen_.queryByRole("button", "Clear text"), nullptr);
+  screen_.press("Tab");
+  EXPECT_EQ(*screen_.focused()->attribute("id"), "goal");
+}
+
 TEST_F(Fields, OnlyTextLikeFieldsGetTheClearButton) {
   query_ = "secret";
   for (InputType type :
