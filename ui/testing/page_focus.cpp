@@ -122,6 +122,26 @@ void PageFocus::settleFocusAfterPatch(const TreeIndex& now) {
     }
     focus(first, now);
   }
+  // A patch that took the focused control away leaves the focus outside the
+  // topmost dialog: it waits on the dialog itself and goes to the dialog's
+  // chosen control once there is one.
+  const Node* top = topmostModal(now);
+  if (!top)
+    return;
+  const Node* wanted = nullptr;
+  for (const Node* inside : now.elements()) {
+    if (now.isInside(*inside, *top) && inside->attribute(protocol::kAutofocus) &&
+        !inside->attribute("disabled")) {
+      wanted = inside;
+      break;
+    }
+  }
+  const Node* active = focused(now);
+  if (!active || (active != top && !now.isInside(*active, *top))) {
+    focus(wanted ? wanted : top, now);
+  } else if (active == top && wanted) {
+    focus(wanted, now);
+  }
 }
 
 bool PageFocus::trapTab(bool shift, const TreeIndex& index) {

@@ -227,6 +227,8 @@ TEST_F(UpdatePromptTest, AFailedInstallShowsTheErrorAndRetryRunsItAgain) {
   EXPECT_TRUE(screen_.queryByText("The update couldn't be installed. Please try again."));
   EXPECT_THAT(logged_.back(), HasSubstr("[updater] install failed: the archive's signature"));
   EXPECT_FALSE(disabled(later()));
+  // The keyboard's focus went with the Install button; it lands on Retry.
+  EXPECT_EQ(screen_.focused(), &screen_.getByRole("button", "Retry"));
   screen_.click(screen_.getByRole("button", "Retry"));
   EXPECT_EQ(prompt_->phase(), UpdatePhase::Downloading);
   EXPECT_EQ(prompt_->progress().downloaded, 0u);

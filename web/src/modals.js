@@ -83,6 +83,16 @@ export function settleFocusAfterPatch(root) {
     const first = modal.querySelector(`[${ATTR_AUTOFOCUS}]`) || focusables(modal)[0] || modal;
     first.focus();
   }
+  // A patch that took the focused control away (replaced it, or disabled it
+  // while it works) leaves the focus outside the topmost dialog: it waits on
+  // the dialog itself and goes to the dialog's chosen control once there is one.
+  const top = topmostModal();
+  if (top) {
+    const active = document.activeElement;
+    const wanted = top.querySelector(`[${ATTR_AUTOFOCUS}]:not(:disabled)`);
+    if (!top.contains(active)) (wanted || top).focus();
+    else if (active === top && wanted) wanted.focus();
+  }
   document.documentElement.classList.toggle(MODAL_OPEN_CLASS, openOrder.size > 0);
 }
 
