@@ -7,7 +7,10 @@
 namespace kovra::native {
 
 inline constexpr std::string_view kProductName = "Tervala Kovra";
-inline constexpr std::string_view kVersion = "0.1.3";
+// The release this build is, from the project's version. It lives in a
+// library of its own (version.cpp) so that the update tests can link the same
+// program as a newer release.
+std::string_view version();
 // Also the app identifier, the configuration directory's name and the deep-link scheme.
 inline constexpr std::string_view kBundleIdentifier = "com.brindlework.tervala.kovra.desktop";
 inline constexpr std::string_view kPackageName = "tervala-kovra-desktop";

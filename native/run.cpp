@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "native/application_shell.h"
 #include "native/command_line.h"
@@ -59,6 +60,10 @@ void attachFirstPaintOptions(App& app, ui::InterfaceRegistry& interfaces,
 
 int run() {
   const std::vector<std::string> arguments = processArguments();
+  if (hasFlag(arguments, "--version")) {
+    std::printf("%s %s\n", std::string(kProductName).c_str(), std::string(version()).c_str());
+    return 0;
+  }
   const StartupPhases phases(hasFlag(arguments, "--report-first-render"));
   const ApplicationPaths paths = userApplicationPaths();
   const auto address = deepLinkArgument(arguments, kBundleIdentifier);

@@ -22,7 +22,7 @@ platform::WindowOptions mainWindowOptions() {
 Configuration applicationConfiguration() {
   return Configuration{
       .productName = std::string(kProductName),
-      .version = std::string(kVersion),
+      .version = std::string(version()),
       .identifier = std::string(kBundleIdentifier),
       .deepLinkScheme = std::string(kBundleIdentifier),
       .mainWindow = mainWindowOptions(),

@@ -130,7 +130,7 @@ std::unique_ptr<screens::RoutedScreen> Layout::makeScreen(const RouteMatch& rout
                            .signOut = services_.signOut,
                            .platform = services_.platform,
                            .companionSite = std::string(native::settings::kCompanionSiteAddress),
-                           .version = std::string(native::kVersion)});
+                           .version = std::string(native::version())});
 }
 
 void Layout::profileKnown(const std::string& trainerId) {

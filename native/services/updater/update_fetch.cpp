@@ -33,7 +33,7 @@ UpdateFetcher::UpdateFetcher(FetchOptions options)
   session_->session = glib::GObjectPtr<SoupSession>::adopt(soup_session_new());
   soup_session_set_idle_timeout(session_->session.get(), options_.idleTimeoutSeconds);
   soup_session_set_timeout(session_->session.get(), options_.idleTimeoutSeconds);
-  const std::string agent = std::string(kPackageName) + "/" + std::string(kVersion);
+  const std::string agent = std::string(kPackageName) + "/" + std::string(version());
   soup_session_set_user_agent(session_->session.get(), agent.c_str());
 }
 

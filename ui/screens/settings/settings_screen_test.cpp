@@ -81,7 +81,7 @@ TEST_F(SettingsScreenTest, TheSectionsComeInTheirOrder) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Profile", "Security", "Notifications", "Language",
                                               "Appearance", "Keyboard Shortcuts", "Sync", "Legal",
                                               "About", "Danger zone"}));
-  EXPECT_NE(textOf(screen).find("Version " + std::string(native::kVersion)), std::string::npos);
+  EXPECT_NE(textOf(screen).find("Version " + std::string(native::version())), std::string::npos);
 }
 
 TEST_F(SettingsScreenTest, ALanguageChosenInOneWindowRedrawsEveryOpenWindow) {
