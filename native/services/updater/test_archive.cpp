@@ -97,12 +97,17 @@ void makeInstalledBuild(const std::filesystem::path& folder, const std::string& 
   writeFile(folder / ".tervala-kovra-build", version + "\n");
 }
 
-std::string runProgram(const std::filesystem::path& program) {
-  const std::string path = program.string();
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+std::string runProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
   gchar* out = nullptr;
   gint status = 0;
-  if (!g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr,
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr,
                     &status, nullptr))
     return {};
   glib::GCharPtr owned(out);

@@ -28,8 +28,10 @@ void makeInstalledBuild(const std::filesystem::path& folder, const std::string& 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
-// Runs `program` and returns what it printed, trimmed; empty when it cannot start.
-std::string runProgram(const std::filesystem::path& program);
+// Runs `program` with `arguments` and returns what it printed, trimmed; empty
+// when it cannot start.
+std::string runProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments = {});
 
 // A fresh folder under the temporary folder, removed with its owner.
 class TemporaryFolder {
