@@ -12,7 +12,6 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <memory>
 #include <set>
 #include <stdexcept>
