@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,19 @@ class InstalledUpdate : public ::testing::Test {
     return upd::testing::runProgram(installed_ / "tervala-kovra", {"--version"});
   }
 
+  // Presses `key` until `done` holds: the real program cannot tell the test
+  // when the control the key is for has been painted and focused. A press
+  // that comes too early meets no focused control and does nothing.
+  bool pressUntil(testing::XKeyboard& keys, const char* key, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      runFor(2s);
+      keys.press(key);
+      if (runUntil(done, 10s))
+        return true;
+    }
+    return false;
+  }
+
   // The e-mail form from the keyboard: Apple, Google, then the e-mail field.
   void signIn(testing::XKeyboard& keys) {
     keys.pointAt(600, 400);
@@ -183,10 +197,9 @@ TEST_F(InstalledUpdate, ATamperedBuildIsRefusedAndTheSignedOneInstallsAndRestart
   // Signed in, the frame checks the feed and offers the newer build with
   // "Install" focused.
   ASSERT_TRUE(runUntil([&] { return server_.requests(kManifestPath) > 0; }, 30s)) << printed();
-  runFor(2s);
   const ino_t before = runningProgram();
-  keys.press("Return");
-  ASSERT_TRUE(runUntil([&] { return server_.requests(kArchivePath) == 1; }, 30s)) << printed();
+  ASSERT_TRUE(pressUntil(keys, "Return", [&] { return server_.requests(kArchivePath) == 1; }))
+      << printed();
   runFor(3s);
   EXPECT_TRUE(running());
   EXPECT_EQ(runningProgram(), before);
@@ -195,8 +208,8 @@ TEST_F(InstalledUpdate, ATamperedBuildIsRefusedAndTheSignedOneInstallsAndRestart
 
   // The feed now sends the archive as it was signed; Retry (focused) installs it.
   publish(/*tamper=*/false);
-  keys.press("Return");
-  ASSERT_TRUE(runUntil([&] { return server_.requests(kArchivePath) == 2; }, 30s)) << printed();
+  ASSERT_TRUE(pressUntil(keys, "Return", [&] { return server_.requests(kArchivePath) == 2; }))
+      << printed();
   ASSERT_TRUE(runUntil(
       [&] {
         const ino_t now = runningProgram();
