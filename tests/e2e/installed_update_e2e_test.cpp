@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "local-backend/tests/test_backend.h"
-#include "native/bridge/json.h"
 #include "native/services/updater/build_install.h"
 #include "native/services/updater/minisign.h"
 #include "native/services/updater/minisign_signer.h"
@@ -90,14 +89,12 @@ class InstalledUpdate : public ::testing::Test {
         upd::signBytes(key_.secret, archive, "file:tervala-kovra-" KOVRA_NEXT_VERSION ".tar.gz"));
     if (tamper)
       archive[archive.size() / 2] ^= 0x01;
-    const native::bridge::Json manifest = {
-        {"version", KOVRA_NEXT_VERSION},
-        {"notes", "- Set types in the routine builder"},
-        {"pub_date", "2026-12-15T09:00:00Z"},
-        {"platforms",
-         {{upd::platformKey(), {{"url", server_.url(kArchivePath)}, {"signature", signature}}}}}};
-    server_.serve(kManifestPath, {.body = manifest.dump(), .contentType = "application/json"});
-    server_.serve(kArchivePath, {.body = archive});
+    server_.offerBuild(kManifestPath, kArchivePath,
+                       {.version = KOVRA_NEXT_VERSION,
+                        .notes = "- Set types in the routine builder",
+                        .platform = upd::platformKey(),
+                        .archive = archive,
+                        .signature = signature});
   }
 
   // Starts the installed program with a private home, the local backend and

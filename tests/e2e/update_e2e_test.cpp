@@ -103,16 +103,14 @@ class UpdateInARealWindow : public ::testing::Test {
         upd::base64Encode(upd::signBytes(key_.secret, archive, "file:tervala-kovra-0.2.0.tar.gz"));
     if (tamper)
       archive[archive.size() / 2] ^= 0x01;
-    const native::bridge::Json manifest = {
-        {"version", "0.2.0"},
-        {"notes",
-         "- Faster sync after a long time offline\n- Set types in the routine builder\n"
-         "## Fixes\n* The dashboard remembers its filter"},
-        {"pub_date", "2026-12-15T09:00:00Z"},
-        {"platforms",
-         {{upd::platformKey(), {{"url", server_.url(kArchivePath)}, {"signature", signature}}}}}};
-    server_.serve(kManifestPath, {.body = manifest.dump(), .contentType = "application/json"});
-    server_.serve(kArchivePath, {.body = archive});
+    server_.offerBuild(kManifestPath, kArchivePath,
+                       {.version = "0.2.0",
+                        .notes = "- Faster sync after a long time offline\n- Set types in the "
+                                 "routine builder\n## Fixes\n* The dashboard remembers its filter",
+                        .date = "2026-12-15T09:00:00Z",
+                        .platform = upd::platformKey(),
+                        .archive = archive,
+                        .signature = signature});
   }
 
   void open() {

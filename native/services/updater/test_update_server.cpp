@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "src/lib/glib/glib_ptr.h"
@@ -80,6 +81,19 @@ void TestUpdateServer::redirect(const std::string& path, const std::string& to, 
 int TestUpdateServer::requests(const std::string& path) const {
   const auto found = state_->counts.find(path);
   return found == state_->counts.end() ? 0 : found->second;
+}
+
+void TestUpdateServer::offerBuild(const std::string& manifestPath, const std::string& archivePath,
+                                  const OfferedBuild& build) {
+  nlohmann::json manifest = {
+      {"version", build.version},
+      {"notes", build.notes},
+      {"platforms",
+       {{build.platform, {{"url", url(archivePath)}, {"signature", build.signature}}}}}};
+  if (build.date)
+    manifest["pub_date"] = *build.date;
+  serve(manifestPath, {.body = manifest.dump(), .contentType = "application/json"});
+  serve(archivePath, {.body = build.archive, .chunked = build.chunked});
 }
 
 }  // namespace kovra::native::updater::testing

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kovra::native::updater::testing {
@@ -16,6 +17,17 @@ struct CannedResponse {
   // Sent without a length, in chunks.
   bool chunked = false;
   std::string location = {};
+};
+
+// One build a feed offers: its manifest entry and the archive it names.
+struct OfferedBuild {
+  std::string version;
+  std::string notes = {};
+  std::optional<std::string> date = {};  // the manifest's pub_date
+  std::string platform;                  // the manifest's platform key
+  std::string archive;                   // the bytes served
+  std::string signature;                 // the manifest's value: base64 of a signature file
+  bool chunked = false;                  // the archive sent without a length
 };
 
 class TestUpdateServer {
@@ -30,6 +42,9 @@ class TestUpdateServer {
   void serve(const std::string& path, CannedResponse response);
   void redirect(const std::string& path, const std::string& to, int status = 302);
   int requests(const std::string& path) const;
+  // Serves a manifest at `manifestPath` offering `build`, and its archive at `archivePath`.
+  void offerBuild(const std::string& manifestPath, const std::string& archivePath,
+                  const OfferedBuild& build);
 
   struct State;
 

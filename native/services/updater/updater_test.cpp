@@ -14,7 +14,6 @@ namespace kovra::native::updater {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 using testing::CannedResponse;
 using testing::TemporaryFolder;
 
@@ -46,14 +45,13 @@ class UpdaterFlow : public ::testing::Test {
 
   // Publishes a manifest offering `archive` with `signature`.
   void publish(const std::string& archive, const std::string& signature, bool chunked = false) {
-    const Json manifest = {
-        {"version", "0.2.0"},
-        {"notes", "- Faster sync"},
-        {"platforms",
-         {{"linux-x86_64", {{"url", server_.url(kArchivePath)}, {"signature", signature}}}}}};
-    server_.serve(kManifestPath,
-                  CannedResponse{.body = manifest.dump(), .contentType = "application/json"});
-    server_.serve(kArchivePath, CannedResponse{.body = archive, .chunked = chunked});
+    server_.offerBuild(kManifestPath, kArchivePath,
+                       {.version = "0.2.0",
+                        .notes = "- Faster sync",
+                        .platform = "linux-x86_64",
+                        .archive = archive,
+                        .signature = signature,
+                        .chunked = chunked});
   }
   void publishSigned(const std::string& archive, bool chunked = false) {
     publish(archive, base64Encode(signBytes(ours_.secret, archive, "file:kovra.tar.gz")), chunked);
