@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/common/backend_instance.h"
 #include "bench/memory/process_memory.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "ui/windows/window_functions.h"
@@ -117,16 +118,11 @@ TEST_F(MemoryBench, OneAndThreeWindowsAgainstABareWindow) {
 }  // namespace kovra
 
 int main(int argc, char** argv) {
-  const std::string instance = KOVRA_TEST_INSTANCE_DIR;
-  const std::string server = KOVRA_LOCAL_BACKEND_BINARY;
-  if (std::system(
-          (server + " start --data-dir '" + instance + "' --port 0 --reset > /dev/null").c_str()) !=
-      0) {
+  const kovra::bench::BackendInstance backend(KOVRA_LOCAL_BACKEND_BINARY, KOVRA_TEST_INSTANCE_DIR);
+  if (!backend.started()) {
     std::fprintf(stderr, "the local backend did not start\n");
     return 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
-  std::system((server + " stop --data-dir '" + instance + "' > /dev/null").c_str());
-  return status;
+  return RUN_ALL_TESTS();
 }

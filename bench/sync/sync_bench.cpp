@@ -11,6 +11,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/http/soup_transport.h"
+#include "bench/common/backend_instance.h"
 #include "bench/common/raw_set_log_merge.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/migration_list.h"
@@ -65,11 +66,8 @@ std::int64_t count(native::sql::SqlService& sql, const std::string& query) {
 }  // namespace
 
 int main() {
-  const std::string instance = KOVRA_TEST_INSTANCE_DIR;
-  const std::string server = KOVRA_LOCAL_BACKEND_BINARY;
-  if (std::system(
-          (server + " start --data-dir '" + instance + "' --port 0 --reset > /dev/null").c_str()) !=
-      0) {
+  const bench::BackendInstance backend(KOVRA_LOCAL_BACKEND_BINARY, KOVRA_TEST_INSTANCE_DIR);
+  if (!backend.started()) {
     std::fprintf(stderr, "the local backend did not start\n");
     return 1;
   }
@@ -182,6 +180,5 @@ int main() {
   std::printf("sync.pull.overall_rate_vs_floor: %.1f x slower\n", rawRate / pullRate);
 
   service.stop();
-  std::system((server + " stop --data-dir '" + instance + "' > /dev/null").c_str());
   return stillPending == 0 ? 0 : 1;
 }
