@@ -76,11 +76,16 @@ Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
       body.append(std::move(tr));
     }
   }
+  // The page may leave rows far from the viewport out of the document.
+  body.set(std::string(protocol::kWindowed));
   body.asRegion();
 
   Node table = h("table", {{"id", id}, {"class", "table"}});
   if (!label.empty())
     table.set("aria-label", label);
+  // Tells assistive software how many rows there are, drawn or not (the header row included).
+  if (!isLoading && !rows.empty())
+    table.set("aria-rowcount", std::to_string(rows.size() + 1));
   if (isLoading)
     table.set("aria-busy", "true");
   table.append(h("thead", {}, {std::move(headRow)}));

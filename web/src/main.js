@@ -14,6 +14,12 @@ import {
 import { copyText, downloadFile } from './page_services.js';
 import { printSheet } from './print_frame.js';
 import { installDragReorder } from './drag_reorder.js';
+import {
+  applyWindowedRegion,
+  copyWindowedSelection,
+  elementById,
+  redrawWindowedRows,
+} from './windowed_rows.js';
 
 const root = document.getElementById('app');
 let firstPatchSeen = false;
@@ -145,8 +151,18 @@ function applyKeyedRegion(target, { prefix, order, children }) {
   return true;
 }
 
-function applyRegion({ id, html, order, prefix, children }) {
+function applyRegion(region) {
+  const { id, html, order, prefix, children } = region;
   const target = document.getElementById(id);
+  if (target && target.hasAttribute(p.ATTR_WINDOWED)) {
+    morphTarget = target;
+    try {
+      if (!applyWindowedRegion(target, region, morphOptions)) send(p.CMD_RESYNC, { regions: [id] });
+    } finally {
+      morphTarget = null;
+    }
+    return;
+  }
   if (target && order) {
     // A page that lost track of the list asks for all of it.
     if (!applyKeyedRegion(target, { prefix, order, children })) send(p.CMD_RESYNC, { regions: [id] });
@@ -325,7 +341,13 @@ document.addEventListener('keydown', (event) => {
   }
 });
 
-document.addEventListener('focusin', (event) => rememberFocus(event.target));
+document.addEventListener('focusin', (event) => {
+  rememberFocus(event.target);
+  redrawWindowedRows();
+});
+document.addEventListener('scroll', redrawWindowedRows, { capture: true, passive: true });
+window.addEventListener('resize', redrawWindowedRows);
+document.addEventListener('copy', copyWindowedSelection);
 installDragReorder(send);
 
 // A long list asks for more when scrolled near its end, once per length.
@@ -381,9 +403,8 @@ onMessage(p.MSG_OPEN_BLANK, ({ url }) => {
   window.open(String(url), '_blank', 'noopener,noreferrer');
 });
 
-onMessage(p.MSG_FOCUS, ({ id }) => document.getElementById(id)?.focus());
-onMessage(p.MSG_SCROLL_INTO_VIEW, ({ id }) =>
-  document.getElementById(id)?.scrollIntoView({ block: 'nearest' }));
+onMessage(p.MSG_FOCUS, ({ id }) => elementById(id)?.focus());
+onMessage(p.MSG_SCROLL_INTO_VIEW, ({ id }) => elementById(id)?.scrollIntoView({ block: 'nearest' }));
 
 let leavePrompt = false;
 onMessage(p.MSG_LEAVE_PROMPT, ({ enabled }) => {
