@@ -5,6 +5,7 @@
 #include "ui/testing/event.h"
 #include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"
+#include "ui/view/page_protocol.h"
 
 namespace kovra::ui::components {
 namespace {
@@ -157,8 +158,15 @@ TEST_F(ClientTable, WhileLoadingFivePlaceholderRowsAndWhenEmptyOneMessageRow) {
   EXPECT_EQ(*screen_.getByText("No clients yet").attribute("colspan"), "3");
 }
 
-TEST_F(ClientTable, TheBodyIsItsOwnRegion) {
-  EXPECT_TRUE(screen_.getById("clients-body").isRegion());
+TEST_F(ClientTable, TheBodyIsItsOwnWindowedRegionAndTheTableCountsEveryRow) {
+  const Node& body = screen_.getById("clients-body");
+  EXPECT_TRUE(body.isRegion());
+  EXPECT_NE(body.attribute(protocol::kWindowed), nullptr);
+  // The page may leave rows out of the document; the count stays whole.
+  EXPECT_EQ(*screen_.getByRole("table", "Clients").attribute("aria-rowcount"),
+            std::to_string(clients_.size() + 1));
+  clients_.clear();
+  EXPECT_EQ(screen_.getByRole("table", "Clients").attribute("aria-rowcount"), nullptr);
 }
 
 }  // namespace
