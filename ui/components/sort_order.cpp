@@ -14,6 +14,14 @@ namespace {
 
 // Without accents and case: decomposed, combining marks dropped, case-folded.
 std::string folded(std::string_view text) {
+  // Plain ASCII, most names and numbers, has no marks and folds to lower case.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower(text);
+    for (char& c : lower)
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+  }
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
     return std::string(text);
   glib::GCharPtr decomposed(
