@@ -61,20 +61,38 @@ Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
                       {"class", "table__empty"}},
                      {text(emptyMessage)})}));
   } else {
+    // Every vector is sized up front: a long table is rebuilt on each sort.
+    std::vector<std::string> cellClasses;
+    for (const auto& header : headers)
+      cellClasses.push_back(withClass("table__cell", header.className));
+    std::vector<Node> bodyRows;
+    bodyRows.reserve(rows.size());
     for (auto& row : rows) {
-      Node tr = h("tr", {{"id", id + "-row-" + row.key}, {"class", "table__row"}});
+      std::vector<Attribute> attributes;
+      attributes.reserve(row.action ? 6 : 2);
+      attributes.emplace_back("id", id + "-row-" + row.key);
       if (row.action) {
-        tr.set("class", "table__row table__row--clickable");
-        tr.set("tabindex", "0");
-        tr.set(std::string(protocol::kKeyActivate));
-        bindAction(tr, protocol::kOnClick, *row.action);
+        attributes.emplace_back("class", "table__row table__row--clickable");
+        attributes.emplace_back("tabindex", "0");
+        attributes.emplace_back(std::string(protocol::kKeyActivate), std::string());
+      } else {
+        attributes.emplace_back("class", "table__row");
       }
+      std::vector<Node> cells;
+      cells.reserve(row.cells.size());
       for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        const std::string& extra = i < headers.size() ? headers[i].className : std::string();
-        tr.append(h("td", {{"class", withClass("table__cell", extra)}}, {std::move(row.cells[i])}));
+        std::vector<Node> content;
+        content.push_back(std::move(row.cells[i]));
+        cells.push_back(Node::element(
+            "td", {{"class", i < cellClasses.size() ? cellClasses[i] : "table__cell"}},
+            std::move(content)));
       }
-      body.append(std::move(tr));
+      Node tr = Node::element("tr", std::move(attributes), std::move(cells));
+      if (row.action)
+        bindAction(tr, protocol::kOnClick, *row.action);
+      bodyRows.push_back(std::move(tr));
     }
+    body = Node::element("tbody", {{"id", id + "-body"}}, std::move(bodyRows));
   }
   // The page may leave rows far from the viewport out of the document.
   body.set(std::string(protocol::kWindowed));
@@ -88,9 +106,13 @@ Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
     table.set("aria-rowcount", std::to_string(rows.size() + 1));
   if (isLoading)
     table.set("aria-busy", "true");
-  table.append(h("thead", {}, {std::move(headRow)}));
+  Node head = h("thead");
+  head.append(std::move(headRow));
+  table.append(std::move(head));
   table.append(std::move(body));
-  return h("div", {{"class", "table-container"}}, {std::move(table)});
+  Node container = h("div", {{"class", "table-container"}});
+  container.append(std::move(table));
+  return container;
 }
 
 std::optional<SortState> nextSort(const std::optional<SortState>& current,
