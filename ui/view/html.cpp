@@ -23,20 +23,37 @@ bool isPlainName(std::string_view name) {
   });
 }
 
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string lowered(std::string_view text) {
   std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  std::transform(result.begin(), result.end(), result.begin(), lowerAscii);
   return result;
 }
 
+// Names are compared as HTML compares them, without building lowered copies:
+// this runs for every element of every render.
+bool equalsLowered(std::string_view name, std::string_view lowerName) {
+  return name.size() == lowerName.size() &&
+         std::equal(name.begin(), name.end(), lowerName.begin(),
+                    [](char a, char b) { return lowerAscii(a) == b; });
+}
+
+void appendLowered(std::string& out, std::string_view name) {
+  for (char c : name)
+    out += lowerAscii(c);
+}
+
 // Quotes matter only inside attribute values, which are always double-quoted.
-std::string escaped(std::string_view text, bool inAttribute) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
+void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
+  const std::string_view special = inAttribute ? std::string_view("&<>\"") : "&<>";
+  std::size_t at = 0;
+  for (std::size_t next = text.find_first_of(special); next != std::string_view::npos;
+       next = text.find_first_of(special, at)) {
+    out.append(text, at, next - at);
+    switch (text[next]) {
       case '&':
         out += "&amp;";
         break;
@@ -46,23 +63,26 @@ std::string escaped(std::string_view text, bool inAttribute) {
       case '>':
         out += "&gt;";
         break;
-      case '"':
-        out += inAttribute ? "&quot;" : "\"";
-        break;
       default:
-        out += c;
+        out += "&quot;";
     }
+    at = next + 1;
   }
-  return out;
+  out.append(text, at);
 }
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+bool containsName(const std::array<std::string_view, N>& lowerNames, std::string_view name) {
+  return std::any_of(lowerNames.begin(), lowerNames.end(),
+                     [&](std::string_view lowerName) { return equalsLowered(name, lowerName); });
 }
 
 bool isAddressAttribute(std::string_view name) {
-  return contains(kAddressAttributes, lowered(name));
+  return containsName(kAddressAttributes, name);
+}
+
+bool isEventHandlerName(std::string_view name) {
+  return name.size() >= 2 && lowerAscii(name[0]) == 'o' && lowerAscii(name[1]) == 'n';
 }
 
 // What a browser keeps of an address before reading its scheme: no C0
@@ -89,36 +109,44 @@ bool isAllowedAddress(std::string_view address) {
   if (end == std::string::npos || read[end] != ':')
     return true;  // relative
   const std::string scheme = lowered(std::string_view(read).substr(0, end));
-  return contains(kLinkableSchemes, scheme) || scheme == native::platform::kAppScheme;
+  return containsName(kLinkableSchemes, scheme) || scheme == native::platform::kAppScheme;
 }
 
 std::string escapeText(std::string_view text) {
-  return escaped(text, false);
+  std::string out;
+  detail::appendEscapedText(out, text);
+  return out;
 }
 
 std::string escapeAttribute(std::string_view value) {
-  return escaped(value, true);
+  std::string out;
+  appendEscaped(out, value, true);
+  return out;
 }
 
 namespace detail {
 
+void appendEscapedText(std::string& out, std::string_view text) {
+  appendEscaped(out, text, false);
+}
+
 void writeStartTag(const Node& node, std::string& out, std::string_view regionMarker) {
-  const std::string tag = lowered(node.tag());
+  const std::string& tag = node.tag();
   if (!isPlainName(tag))
-    throw HtmlError("not an element name: " + node.tag());
-  if (tag == "script" || tag == "style")
-    throw HtmlError("views do not render " + tag + " elements");
+    throw HtmlError("not an element name: " + tag);
+  if (equalsLowered(tag, "script") || equalsLowered(tag, "style"))
+    throw HtmlError("views do not render " + lowered(tag) + " elements");
   out += '<';
-  out += tag;
+  appendLowered(out, tag);
   for (const auto& [name, value] : node.attributes()) {
-    if (!isPlainName(name) || lowered(name).starts_with("on") || lowered(name) == "srcdoc")
+    if (!isPlainName(name) || isEventHandlerName(name) || equalsLowered(name, "srcdoc"))
       throw HtmlError("not an attribute a view may render: " + name);
     if (isAddressAttribute(name) && !isAllowedAddress(value))
       continue;
     out += ' ';
     out += name;
     out += "=\"";
-    out += escapeAttribute(value);
+    appendEscaped(out, value, true);
     out += '"';
   }
   if (!regionMarker.empty()) {
@@ -130,13 +158,12 @@ void writeStartTag(const Node& node, std::string& out, std::string_view regionMa
 }
 
 bool isVoidElement(const Node& node) {
-  const std::string tag = lowered(node.tag());
-  return std::find(kVoidElements.begin(), kVoidElements.end(), tag) != kVoidElements.end();
+  return containsName(kVoidElements, node.tag());
 }
 
 void writeEndTag(const Node& node, std::string& out) {
   out += "</";
-  out += lowered(node.tag());
+  appendLowered(out, node.tag());
   out += '>';
 }
 
@@ -146,7 +173,7 @@ std::string renderHtml(const Node& node) {
   std::string out;
   std::function<void(const Node&)> write = [&](const Node& current) {
     if (current.isText()) {
-      out += escapeText(current.content());
+      detail::appendEscapedText(out, current.content());
       return;
     }
     detail::writeStartTag(current, out, current.isRegion() ? "region" : "");

@@ -87,7 +87,7 @@ void writeRegion(const Node& region, std::string& out, std::vector<const Node*>&
   };
   write = [&](const Node& node, bool isTop) {
     if (node.isText()) {
-      out += escapeText(node.content());
+      detail::appendEscapedText(out, node.content());
       return;
     }
     if (node.isRegion() && !isTop) {
@@ -198,18 +198,19 @@ std::vector<RegionHtml> renderRegions(const Node& root) {
   return regions;
 }
 
-std::vector<RegionHtml> RegionMemory::changedSince(const std::vector<RegionHtml>& current) {
+std::vector<RegionHtml> RegionMemory::changedSince(std::vector<RegionHtml> current) {
   std::vector<RegionHtml> changed;
   std::map<std::string, Sent> now;
-  for (const auto& region : current) {
-    Sent rendered{withoutFieldValues(region), {}, {}};
-    // Fields shift the offsets; lists of them are sent whole.
-    if (region.fields.empty())
-      rendered.children = region.children;
+  for (auto& region : current) {
+    // What is compared: the HTML without the fields' values. Fields shift the
+    // offsets, so lists with fields are sent whole.
+    const bool hasFields = !region.fields.empty();
+    Sent rendered{hasFields ? withoutFieldValues(region) : std::string(), {}, {}};
+    const std::string& html = hasFields ? rendered.html : region.html;
     for (const auto& field : region.fields)
       rendered.fields.emplace(field.id, field.value);
     const auto previous = sent_.find(region.id);
-    bool differs = previous == sent_.end() || previous->second.html != rendered.html;
+    bool differs = previous == sent_.end() || previous->second.html != html;
     for (const auto& [fieldId, value] : rendered.fields) {
       if (differs)
         break;
@@ -223,9 +224,14 @@ std::vector<RegionHtml> RegionMemory::changedSince(const std::vector<RegionHtml>
     }
     if (differs) {
       changed.push_back(region);
-      if (previous != sent_.end())
+      if (previous != sent_.end() && !hasFields)
         changed.back().keyed = keyedUpdate(previous->second.html, previous->second.children,
-                                           rendered.html, rendered.children);
+                                           region.html, region.children);
+    }
+    // Kept without a copy: on most renders most regions are unchanged.
+    if (!hasFields) {
+      rendered.html = std::move(region.html);
+      rendered.children = std::move(region.children);
     }
     now.emplace(region.id, std::move(rendered));
   }

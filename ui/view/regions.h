@@ -68,7 +68,7 @@ class RegionMemory {
   // The regions whose HTML differs from what the page has (all of them the
   // first time), and records them as sent. Regions that are gone are forgotten,
   // so they are sent again when they come back.
-  std::vector<RegionHtml> changedSince(const std::vector<RegionHtml>& current);
+  std::vector<RegionHtml> changedSince(std::vector<RegionHtml> current);
   // The page's field `fieldId` now holds `value` (the user typed it).
   void fieldTyped(const std::string& fieldId, std::string value);
   // The page lost these regions: send them again on the next render.
@@ -93,6 +93,7 @@ namespace detail {
 void writeStartTag(const Node& node, std::string& out, std::string_view regionMarker);
 bool isVoidElement(const Node& node);
 void writeEndTag(const Node& node, std::string& out);
+void appendEscapedText(std::string& out, std::string_view text);
 }  // namespace detail
 
 }  // namespace kovra::ui
