@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <memory>
+#include <utility>
+
 #include "native/bridge/bridge_error.h"
 #include "src/lib/async/scheduler.h"
 #include "src/lib/glib/glib_ptr.h"
@@ -71,7 +74,7 @@ std::vector<RegionHtml> Interface::renderNow() {
   root.append(view_->render());
   root.asRegion();
   std::vector<RegionHtml> changed = sentRegions_.changedSince(renderRegions(root));
-  lastTree_ = std::move(root);
+  std::optional<Node> previous = std::exchange(lastTree_, std::move(root));
   ++renderCount_;
   if (!changed.empty()) {
     json regions = json::array();
@@ -79,6 +82,9 @@ std::vector<RegionHtml> Interface::renderNow() {
       regions.push_back(regionPatch(region));
     send({{"type", protocol::kPatch}, {"regions", std::move(regions)}});
   }
+  // A long list's old tree takes a while to free; the page need not wait for it.
+  if (previous)
+    async::currentScheduler().post([old = std::make_shared<Node>(std::move(*previous))] {});
   return changed;
 }
 
