@@ -6,8 +6,9 @@
 // spans rows left out copies them too.
 import { Idiomorph } from 'idiomorph';
 
-// Up to this many rows are all in the document; the engine handles them well.
-export const ALL_ROWS_UP_TO = 200;
+// Up to this many rows are all in the document: about what windowing would
+// draw anyway (a screenful and one more above and below).
+export const ALL_ROWS_UP_TO = 40;
 // Rows drawn beyond each edge of the viewport, in viewport heights; a scroll
 // that stays within half of it draws nothing.
 const OVERSCAN = 1;
