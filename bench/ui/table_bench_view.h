@@ -1,6 +1,7 @@
 #pragma once
 
-// A client list of 1,000 rows in a sortable table, as the benchmarks drive it.
+// A client list in a sortable table, as the benchmarks drive it; with a cell
+// length, each e-mail cell is padded to that many characters.
 
 #include <cstdio>
 #include <string>
@@ -21,14 +22,19 @@ struct BenchClient {
   bool active = true;
 };
 
-inline std::vector<BenchClient> benchClients(int count) {
+inline std::vector<BenchClient> benchClients(int count, std::size_t cellLength = 0) {
   std::vector<BenchClient> clients;
   // A fixed shuffle, so that every sort moves most rows.
   for (int i = 0; i < count; ++i) {
     const int n = (i * 7919) % count;
     char name[32];
     std::snprintf(name, sizeof name, "Client %d", n);
-    clients.push_back({"c" + std::to_string(i), name, "client" + std::to_string(n) + "@example.com",
+    std::string email = "client" + std::to_string(n) + "@example.com";
+    while (email.size() < cellLength)
+      email += " training notes";
+    if (cellLength > 0)
+      email.resize(cellLength);
+    clients.push_back({"c" + std::to_string(i), name, std::move(email),
                        static_cast<double>((n * 37) % 101), n % 3 != 0});
   }
   return clients;
@@ -36,7 +42,8 @@ inline std::vector<BenchClient> benchClients(int count) {
 
 class TableBenchView final : public ui::View {
  public:
-  explicit TableBenchView(int rows) : clients_(benchClients(rows)) {}
+  explicit TableBenchView(int rows, std::size_t cellLength = 0)
+      : clients_(benchClients(rows, cellLength)) {}
 
   ui::Node render() override {
     using namespace ui::components;

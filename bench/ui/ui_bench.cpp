@@ -1,7 +1,10 @@
 // The sortable table of 1,000 and of 10,000 rows: one header press from the
 // event to the serialised patch (headless, through the interface) and its
 // size, and from the click in a real webview to the updated table and to the
-// next frame. Prints medians.
+// next frame. Prints medians. Then the same for tables no trainer should
+// have but the page must survive: 50,000 rows, and 1,000 rows whose cells
+// hold 5,000 characters; for those the longest the page went without a
+// frame while sorting shows whether it stayed responsive.
 
 #include <algorithm>
 #include <chrono>
@@ -29,10 +32,18 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double headlessEventToHtml(int rows) {
+struct TableShape {
+  int rows = 0;
+  std::size_t cellLength = 0;  // 0: the cells' own text
+  std::string name() const {
+    return std::to_string(rows) + (cellLength ? "x" + std::to_string(cellLength) : "");
+  }
+};
+
+double headlessEventToHtml(const TableShape& shape) {
   kovra::native::testing::HeadlessApp app;
-  kovra::ui::InterfaceRegistry registry(*app.app, [rows](kovra::ui::Interface&) {
-    return std::make_unique<kovra::bench::TableBenchView>(rows);
+  kovra::ui::InterfaceRegistry registry(*app.app, [shape](kovra::ui::Interface&) {
+    return std::make_unique<kovra::bench::TableBenchView>(shape.rows, shape.cellLength);
   });
   app.call("main", std::string(kovra::ui::protocol::kConnect), {{"path", "/"}});
   kovra::ui::Interface& window = *registry.find("main");
@@ -51,7 +62,7 @@ double headlessEventToHtml(int rows) {
       bytes += kovra::ui::regionPatch(region).dump().size();
     app.clock.runReady();
   }
-  std::printf("ui_table_%d_patch_size: %zu bytes\n", rows, bytes);
+  std::printf("ui_table_%s_patch_size: %zu bytes\n", shape.name().c_str(), bytes);
   return median(times);
 }
 
@@ -59,12 +70,13 @@ struct WebviewTimes {
   double applied = 0;
   double morphed = 0;
   double nextFrame = 0;
+  double longestFrameGap = 0;  // the longest of all presses
 };
 
-std::optional<WebviewTimes> webviewClickToMorph(int rows) {
+std::optional<WebviewTimes> webviewClickToMorph(const TableShape& shape) {
   kovra::bench::TableBenchView* view = nullptr;
   kovra::testing::RealWindowApp app([&](kovra::ui::Interface&) {
-    auto made = std::make_unique<kovra::bench::TableBenchView>(rows);
+    auto made = std::make_unique<kovra::bench::TableBenchView>(shape.rows, shape.cellLength);
     view = made.get();
     return made;
   });
@@ -73,13 +85,24 @@ std::optional<WebviewTimes> webviewClickToMorph(int rows) {
   std::vector<double> applied;
   std::vector<double> morphed;
   std::vector<double> frames;
+  double longestGap = 0;
   for (int run = 0; run < kWebviewRuns + 1; ++run) {
     view->report = nullptr;
     // Times the press from the click to the end of the morph (when the table's
-    // mutations are delivered) and to the frame after it, and how long the page
-    // took to read and apply the patch itself; then reports them.
+    // mutations are delivered) and to the frame after it, how long the page
+    // took to read and apply the patch itself, and the longest time between
+    // two animation frames meanwhile; then reports them.
     app.evaluate(R"((() => {
       const body = document.getElementById('bench-body');
+      let gap = 0;
+      let lastFrame = performance.now();
+      let watching = true;
+      const everyFrame = (now) => {
+        gap = Math.max(gap, now - lastFrame);
+        lastFrame = now;
+        if (watching) requestAnimationFrame(everyFrame);
+      };
+      requestAnimationFrame(everyFrame);
       const receive = window.__KOVRA_RECEIVE__;
       let applied = 0;
       window.__KOVRA_RECEIVE__ = (text) => {
@@ -98,7 +121,9 @@ std::optional<WebviewTimes> webviewClickToMorph(int rows) {
           painted.port1.onmessage = () => {
             const probe = document.getElementById('probe');
             window.__KOVRA_RECEIVE__ = receive;
-            probe.value = JSON.stringify({ applied, morphed, frame: performance.now() - started });
+            watching = false;
+            gap = Math.max(gap, performance.now() - lastFrame);
+            probe.value = JSON.stringify({ applied, morphed, frame: performance.now() - started, gap });
             probe.dispatchEvent(new Event('input', { bubbles: true }));
           };
           painted.port2.postMessage(0);
@@ -114,33 +139,41 @@ std::optional<WebviewTimes> webviewClickToMorph(int rows) {
     applied.push_back(view->report.value("applied", 0.0));
     morphed.push_back(view->report.value("morphed", 0.0));
     frames.push_back(view->report.value("frame", 0.0));
+    longestGap = std::max(longestGap, view->report.value("gap", 0.0));
   }
-  return WebviewTimes{median(applied), median(morphed), median(frames)};
+  return WebviewTimes{median(applied), median(morphed), median(frames), longestGap};
 }
 
 }  // namespace
 
-// One table size per process: the engine's web context is the process's own,
-// and a second window shell cannot set it up again.
+// One table shape per process: the engine's web context is the process's
+// own, and a second window shell cannot set it up again.
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 3 || std::string(argv[1]) != "--rows") {
-    for (const char* rows : {"1000", "10000"}) {
-      const std::string command = std::string("'") + argv[0] + "' --rows " + rows;
+    for (const char* shape : {"1000", "10000", "50000", "1000 --cell-length 5000"}) {
+      const std::string command = std::string("'") + argv[0] + "' --rows " + shape;
       if (std::system(command.c_str()) != 0)
         return 1;
     }
     return 0;
   }
-  const int rows = std::atoi(argv[2]);
-  std::printf("ui_table_%d_sort_event_to_html: %.2f ms\n", rows, headlessEventToHtml(rows));
-  const auto webview = webviewClickToMorph(rows);
+  TableShape shape{.rows = std::atoi(argv[2])};
+  if (argc >= 5 && std::string(argv[3]) == "--cell-length")
+    shape.cellLength = static_cast<std::size_t>(std::atoi(argv[4]));
+  const std::string name = shape.name();
+  std::printf("ui_table_%s_sort_event_to_html: %.2f ms\n", name.c_str(),
+              headlessEventToHtml(shape));
+  const auto webview = webviewClickToMorph(shape);
   if (!webview) {
     std::fprintf(stderr, "ui: the webview did not report its morph\n");
     return 1;
   }
-  std::printf("ui_table_%d_webview_patch_applied: %.1f ms\n", rows, webview->applied);
-  std::printf("ui_table_%d_webview_click_to_morphed: %.1f ms\n", rows, webview->morphed);
-  std::printf("ui_table_%d_webview_click_to_next_frame: %.1f ms\n", rows, webview->nextFrame);
+  std::printf("ui_table_%s_webview_patch_applied: %.1f ms\n", name.c_str(), webview->applied);
+  std::printf("ui_table_%s_webview_click_to_morphed: %.1f ms\n", name.c_str(), webview->morphed);
+  std::printf("ui_table_%s_webview_click_to_next_frame: %.1f ms\n", name.c_str(),
+              webview->nextFrame);
+  std::printf("ui_table_%s_webview_longest_frame_gap: %.1f ms\n", name.c_str(),
+              webview->longestFrameGap);
   return 0;
 }
