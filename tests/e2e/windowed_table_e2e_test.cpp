@@ -1,6 +1,6 @@
 // A long sortable table in a real window: the page keeps only the rows near
-// the viewport in the document, yet sorting, scrolling, Tab, the focus and
-// copying behave as if every row were there.
+// the viewport in the document, yet sorting, scrolling, Tab, the focus (the
+// page's or the core's) and copying behave as if every row were there.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +70,7 @@ class LongTablePage final : public ui::View {
   }
 
   Json report;
+  ui::Interface* window = nullptr;
 
  private:
   std::vector<int> numbers_;
@@ -86,8 +87,9 @@ class LongTablePage final : public ui::View {
 class WindowedTable : public ::testing::Test {
  protected:
   WindowedTable()
-      : app_([this](ui::Interface&) {
+      : app_([this](ui::Interface& window) {
           auto view = std::make_unique<LongTablePage>();
+          view->window = &window;
           page_ = view.get();
           return view;
         }) {}
@@ -184,6 +186,18 @@ TEST_F(WindowedTable, AFocusedRowAndItsNeighboursStayWhenScrolledFarAway) {
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
             (std::vector<std::string>{rowId(numberAt(4)), focused, rowId(numberAt(6))}));
   EXPECT_EQ(table["spacers"], 2);  // above the focused row's group and between the groups
+}
+
+TEST_F(WindowedTable, TheCoreCanFocusARowThatIsNotDrawn) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  tableUntil([](const Json& t) { return !drawn(t).empty(); });
+  const std::string last = rowId(numberAt(kRows - 1));
+  page_->window->focus(last);
+  const Json table = tableUntil([&](const Json& t) { return t["focus"] == last; });
+  EXPECT_EQ(table["focus"], last);
+  const auto rows = drawn(table);
+  // Focusing scrolled the page to the row, and the rows around it are drawn.
+  EXPECT_NE(std::find(rows.begin(), rows.end(), rowId(numberAt(kRows - 2))), rows.end()) << table;
 }
 
 TEST_F(WindowedTable, TabWalksOnPastTheRowsFirstDrawn) {
