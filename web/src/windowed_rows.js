@@ -81,26 +81,35 @@ class WindowedRows {
   // A keyed update: the rows in their new order, with the HTML of those that
   // are new or changed. Returns false when a row it should have is missing.
   applyKeyed({ prefix, order, children }, morphOptions) {
-    const rows = [];
-    for (const key of order) {
-      const id = prefix + key;
+    const rows = new Array(order.length);
+    const anyChanged = Object.keys(children).length > 0;
+    let kept = 0;
+    for (let i = 0; i < order.length; ++i) {
+      const id = prefix + order[i];
       const current = this.byId.get(id);
-      const html = children[id];
+      const html = anyChanged ? children[id] : undefined;
       if (html === undefined) {
         if (!current) return false;
-        rows.push(current);
+        rows[i] = current;
+        ++kept;
         continue;
       }
       const next = parseElement(html);
       if (!next) return false;
       if (current && current.isConnected) {
         Idiomorph.morph(current, next, morphOptions);
-        rows.push(current);
+        rows[i] = current;
       } else {
-        rows.push(next);
+        rows[i] = next;
       }
     }
-    this.setRows(rows);
+    // A re-sort keeps every element: the index by id still holds.
+    if (kept === rows.length && rows.length === this.rows.length) {
+      this.rows = rows;
+      this.draw(true);
+    } else {
+      this.setRows(rows);
+    }
     return true;
   }
 
