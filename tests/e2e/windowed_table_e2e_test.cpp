@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,19 +70,34 @@ class LongTablePage final : public ui::View {
       report = Json::parse(event.value.value_or("null"), nullptr, false);
   }
 
+  // Renames the rows at `renamed` positions, drops the row at `dropped` and
+  // adds a new row at the end.
+  void change(const std::vector<int>& renamed, int dropped) {
+    for (const int position : renamed)
+      renamed_.insert(numbers_[position]);
+    numbers_.erase(numbers_.begin() + dropped);
+    numbers_.push_back(kRows);
+    window->invalidate();
+  }
+
   Json report;
   ui::Interface* window = nullptr;
 
  private:
   std::vector<int> numbers_;
-  SortableTable<int> table_{"long",
-                            {{.key = "name",
-                              .header = "Name",
-                              .cell = [](const int& n) { return ui::text(rowName(n)); },
-                              .sortValue = [](const int& n) -> SortValue { return rowName(n); }},
-                             {.key = "double", .header = "Double", .cell = [](const int& n) {
-                                return ui::text(std::to_string(2 * n));
-                              }}}};
+  std::set<int> renamed_;
+  SortableTable<int> table_{
+      "long",
+      {{.key = "name",
+        .header = "Name",
+        .cell =
+            [this](const int& n) {
+              return ui::text(rowName(n) + (renamed_.count(n) ? " (renamed)" : ""));
+            },
+        .sortValue = [](const int& n) -> SortValue { return rowName(n); }},
+       {.key = "double", .header = "Double", .cell = [](const int& n) {
+          return ui::text(std::to_string(2 * n));
+        }}}};
 };
 
 class WindowedTable : public ::testing::Test {
@@ -186,6 +202,40 @@ TEST_F(WindowedTable, AFocusedRowAndItsNeighboursStayWhenScrolledFarAway) {
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
             (std::vector<std::string>{rowId(numberAt(4)), focused, rowId(numberAt(6))}));
   EXPECT_EQ(table["spacers"], 2);  // above the focused row's group and between the groups
+}
+
+TEST_F(WindowedTable, ChangedNewAndDroppedRowsReachTheDocumentDrawnOrNot) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  tableUntil([](const Json& t) { return !drawn(t).empty(); });
+  const int firstNumber = numberAt(0);
+  const int lastNumber = numberAt(kRows - 1);
+  page_->change({0, kRows - 1}, 1);
+  const auto text = [&](const std::string& id) {
+    return ask(testing::probeCall("report_text.js", id)).value("text", std::string());
+  };
+  EXPECT_TRUE(runUntil(
+      [&] {
+        return text(rowId(firstNumber)) ==
+               rowName(firstNumber) + " (renamed)" + std::to_string(2 * firstNumber);
+      },
+      20s))
+      << text(rowId(firstNumber));
+  Json table = tableUntil([&](const Json& t) {
+    const auto r = drawn(t);
+    return r.size() > 2 && r[1] == rowId(numberAt(2));
+  });
+  EXPECT_EQ(drawn(table).at(1), rowId(numberAt(2)));  // the second row is gone
+
+  app_.evaluate(testing::probeCall("scroll_to.js", nullptr));
+  table = tableUntil([](const Json& t) {
+    const auto r = drawn(t);
+    return !r.empty() && r.back() == rowId(kRows);
+  });
+  const auto rows = drawn(table);
+  ASSERT_GE(rows.size(), 2u) << table;
+  EXPECT_EQ(rows[rows.size() - 2], rowId(lastNumber));
+  EXPECT_EQ(text(rowId(lastNumber)),
+            rowName(lastNumber) + " (renamed)" + std::to_string(2 * lastNumber));
 }
 
 TEST_F(WindowedTable, TheCoreCanFocusARowThatIsNotDrawn) {
