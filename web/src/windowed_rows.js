@@ -8,7 +8,7 @@ import { Idiomorph } from 'idiomorph';
 
 // Up to this many rows are all in the document: about what windowing would
 // draw anyway (a screenful and one more above and below).
-export const ALL_ROWS_UP_TO = 40;
+const ALL_ROWS_UP_TO = 40;
 // Rows drawn beyond each edge of the viewport, in viewport heights; a scroll
 // that stays within half of it draws nothing.
 const OVERSCAN = 1;
@@ -272,6 +272,7 @@ class WindowedRows {
     }
     return changed;
   }
+
   // Puts the row with `id` in the document, if this body holds it.
   reveal(id) {
     const row = this.byId.get(id);
