@@ -64,8 +64,11 @@ class LongTablePage final : public ui::View {
   }
 
   void handleEvent(const ui::UiEvent& event) override {
-    if (table_.handleEvent(event))
+    if (table_.handleEvent(event)) {
+      ++sortPresses;
+      rendersBeforeLastPress = window->renderCount();
       return;
+    }
     if (event.action == "probe")
       report = Json::parse(event.value.value_or("null"), nullptr, false);
   }
@@ -82,6 +85,8 @@ class LongTablePage final : public ui::View {
 
   Json report;
   ui::Interface* window = nullptr;
+  int sortPresses = 0;
+  std::size_t rendersBeforeLastPress = 0;
 
  private:
   std::vector<int> numbers_;
@@ -164,6 +169,14 @@ TEST_F(WindowedTable, RapidSortsLeaveEveryRowInTheLastOrderDrawnOrNot) {
   ASSERT_TRUE(app_.waitForFirstPaint());
   // Ascending, descending, unsorted, ascending.
   app_.evaluate(testing::probeCall("click_times.js", "long-sort-name", 4));
+  // Ascending is also what the first press showed: look only once the core has
+  // sent what follows the last press.
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return page_->sortPresses == 4 &&
+               page_->window->renderCount() > page_->rendersBeforeLastPress;
+      },
+      20s));
   const auto top = ascending(0, 9);
   Json table = tableUntil([&](const Json& t) {
     const auto rows = drawn(t);
