@@ -14,6 +14,7 @@ import {
 import { copyText, downloadFile } from './page_services.js';
 import { printSheet } from './print_frame.js';
 import { installDragReorder } from './drag_reorder.js';
+import { keepingFocus, setChildren } from './child_order.js';
 import {
   applyWindowedRegion,
   copyWindowedSelection,
@@ -90,19 +91,16 @@ function putKeyedChildrenInOrder(target, next) {
   const existing = new Map();
   for (const child of target.children) if (child.id) existing.set(child.id, child);
   if (existing.size < 2) return;
-  const active = document.activeElement;
-  let previous = null;
-  for (const child of next.children) {
-    const current = child.id ? existing.get(child.id) : null;
-    if (!current) continue;
-    const place = previous ? previous.nextElementSibling : target.firstElementChild;
-    if (current !== place) target.insertBefore(current, place);
-    previous = current;
-  }
-  // Moving an element takes the focus from it; give it back.
-  if (active && active !== document.activeElement && active.isConnected) {
-    active.focus({ preventScroll: true });
-  }
+  keepingFocus(() => {
+    let previous = null;
+    for (const child of next.children) {
+      const current = child.id ? existing.get(child.id) : null;
+      if (!current) continue;
+      const place = previous ? previous.nextElementSibling : target.firstElementChild;
+      if (current !== place) target.insertBefore(current, place);
+      previous = current;
+    }
+  });
 }
 
 // A keyed list's update: its children in their new order, with the HTML of
@@ -133,21 +131,7 @@ function applyKeyedRegion(target, { prefix, order, children }) {
   } finally {
     morphTarget = null;
   }
-  const active = document.activeElement;
-  let place = target.firstElementChild;
-  for (const node of nodes) {
-    if (node === place) place = place.nextElementSibling;
-    else target.insertBefore(node, place);
-  }
-  while (place) {
-    const gone = place;
-    place = place.nextElementSibling;
-    gone.remove();
-  }
-  // Moving an element takes the focus from it; give it back.
-  if (active && active !== document.activeElement && active.isConnected) {
-    active.focus({ preventScroll: true });
-  }
+  setChildren(target, nodes);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // neighbours always stay in, so Tab walks the rows as before, and a copy that
 // spans rows left out copies them too.
 import { Idiomorph } from 'idiomorph';
+import { setChildren } from './child_order.js';
 
 // Up to this many rows are all in the document: about what windowing would
 // draw anyway (a screenful and one more above and below).
@@ -209,21 +210,7 @@ class WindowedRows {
     gap(next, this.rows.length);
     this.sizeSpacers(gaps);
 
-    const active = document.activeElement;
-    let place = this.body.firstElementChild;
-    for (const node of nodes) {
-      if (node === place) place = place.nextElementSibling;
-      else this.body.insertBefore(node, place);
-    }
-    while (place) {
-      const gone = place;
-      place = place.nextElementSibling;
-      gone.remove();
-    }
-    // Moving an element takes the focus from it; give it back.
-    if (active && active !== document.activeElement && active.isConnected) {
-      active.focus({ preventScroll: true });
-    }
+    setChildren(this.body, nodes);
     if (gaps.length && this.measure(indices)) this.sizeSpacers(gaps);
   }
 
