@@ -90,6 +90,22 @@ TEST(Node, TestsQueryTheTreeDirectly) {
             1u);
 }
 
+TEST(Node, ACopyChangesWithoutTouchingWhatItWasCopiedFrom) {
+  const Node row = h("tr", {{"id", "row-1"}}, {h("td", {}, {text("Ann")})});
+  Node edited = row;
+  Node grown = row;
+  EXPECT_TRUE(row.isShared());
+  edited.set("class", "selected").set("id", "row-2");
+  grown.append(h("td", {}, {text("Active")}));
+  EXPECT_EQ(renderHtml(row), "<tr id=\"row-1\"><td>Ann</td></tr>");
+  EXPECT_EQ(renderHtml(edited), "<tr id=\"row-2\" class=\"selected\"><td>Ann</td></tr>");
+  EXPECT_EQ(renderHtml(grown), "<tr id=\"row-1\"><td>Ann</td><td>Active</td></tr>");
+  EXPECT_FALSE(edited.isShared());
+
+  Node moved = std::move(edited);
+  EXPECT_EQ(renderHtml(moved), "<tr id=\"row-2\" class=\"selected\"><td>Ann</td></tr>");
+}
+
 TEST(Regions, EachRegionIsSentOnItsOwnWithNestedOnesAsSlots) {
   Node list = h("ul", {{"id", "rows"}}, {h("li", {}, {text("Ann")})});
   list.asRegion();

@@ -7,9 +7,14 @@
 //
 // A region is an element with a stable id that the interface sends on its
 // own when its HTML changes (see regions.h).
+//
+// Copying a node is cheap: copies share their content until one of them is
+// changed, so a view can keep parts of its last tree (the rows of a long
+// table) and put them in the next one without rebuilding them.
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +31,13 @@ class Node {
                       std::vector<Node> children = {});
   static Node text(std::string content);
 
-  bool isText() const { return isText_; }
-  bool isRegion() const { return region_; }
-  const std::string& tag() const { return tag_; }
+  bool isText() const { return data().isText; }
+  bool isRegion() const { return data().region; }
+  const std::string& tag() const { return data().tag; }
   // The text of a text node.
-  const std::string& content() const { return content_; }
-  const std::vector<Attribute>& attributes() const { return attributes_; }
-  const std::vector<Node>& children() const { return children_; }
+  const std::string& content() const { return data().content; }
+  const std::vector<Attribute>& attributes() const { return data().attributes; }
+  const std::vector<Node>& children() const { return data().children; }
 
   // Sets (or replaces) an attribute; a boolean attribute is set with an empty value.
   Node& set(std::string name, std::string value = "");
@@ -49,15 +54,30 @@ class Node {
   const Node* findById(std::string_view id) const;
   std::vector<const Node*> findAll(const std::function<bool(const Node&)>& test) const;
 
- private:
-  Node() = default;
+  // Whether another node shares this one's content (a copy kept for a later tree).
+  bool isShared() const { return data_ && data_.use_count() > 1; }
+  // The serialiser's HTML of this subtree, kept with it (and with its copies)
+  // until it changes; null when none is kept.
+  const std::string* keptHtml() const { return data_ ? data_->html.get() : nullptr; }
+  void keepHtml(std::string html) const;
 
-  bool isText_ = false;
-  bool region_ = false;
-  std::string tag_;
-  std::string content_;
-  std::vector<Attribute> attributes_;
-  std::vector<Node> children_;
+ private:
+  struct Data {
+    bool isText = false;
+    bool region = false;
+    std::string tag;
+    std::string content;
+    std::vector<Attribute> attributes;
+    std::vector<Node> children;
+    mutable std::shared_ptr<const std::string> html;
+  };
+
+  Node() = default;
+  const Data& data() const;
+  // This node's own content, copied first when a copy shares it.
+  Data& own();
+
+  std::shared_ptr<Data> data_;
 };
 
 // Shorthands for views: h("button", {{"class", "button"}}, {text("Save")}).
