@@ -75,15 +75,24 @@ constexpr std::size_t kKeyedListMinimum = 20;
 void writeRegion(const Node& region, std::string& out, std::vector<const Node*>& nested,
                  std::vector<FieldValue>& fields, std::vector<KeyedChild>& children) {
   bool keyed = true;
+  // Children whose HTML holds no field or nested region: the same wherever they stand.
+  std::vector<bool> standalone;
   std::function<void(const Node&, bool)> write;
   const auto writeChild = [&](const Node& child) {
     const std::size_t begin = out.size();
-    write(child, false);
-    const std::string* id = child.isText() ? nullptr : child.attribute("id");
-    if (id && !id->empty() && keyed)
-      children.push_back({*id, begin, out.size()});
+    const std::size_t fieldsBefore = fields.size();
+    const std::size_t nestedBefore = nested.size();
+    if (const std::string* kept = child.keptHtml())
+      out += *kept;
     else
+      write(child, false);
+    const std::string* id = child.isText() ? nullptr : child.attribute("id");
+    if (id && !id->empty() && keyed) {
+      children.push_back({*id, begin, out.size()});
+      standalone.push_back(fields.size() == fieldsBefore && nested.size() == nestedBefore);
+    } else {
       keyed = false;
+    }
   };
   write = [&](const Node& node, bool isTop) {
     if (node.isText()) {
@@ -103,6 +112,13 @@ void writeRegion(const Node& region, std::string& out, std::vector<const Node*>&
     if (detail::isVoidElement(node))
       return;
     const std::size_t contentStart = out.size();
+    if (isTop) {
+      // A long list of kept children is copied once, not grown into.
+      std::size_t kept = 0;
+      for (const auto& child : node.children())
+        kept += child.keptHtml() ? child.keptHtml()->size() : 0;
+      out.reserve(out.size() + kept * 9 / 8);
+    }
     for (const auto& child : node.children()) {
       if (isTop)
         writeChild(child);
@@ -114,8 +130,16 @@ void writeRegion(const Node& region, std::string& out, std::vector<const Node*>&
     detail::writeEndTag(node, out);
   };
   write(region, true);
-  if (!keyed || children.size() < kKeyedListMinimum)
+  if (!keyed || children.size() < kKeyedListMinimum) {
     children.clear();
+    return;
+  }
+  // A child kept by its view for the next tree is written once, not on every render.
+  const std::vector<Node>& nodes = region.children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (standalone[i] && nodes[i].isShared() && !nodes[i].keptHtml())
+      nodes[i].keepHtml(out.substr(children[i].begin, children[i].end - children[i].begin));
+  }
 }
 
 std::string_view slice(const std::string& html, const KeyedChild& child) {
@@ -223,10 +247,19 @@ std::vector<RegionHtml> RegionMemory::changedSince(std::vector<RegionHtml> curre
       differs = !shown || *shown != value;
     }
     if (differs) {
-      changed.push_back(region);
+      std::optional<KeyedUpdate> keyed;
       if (previous != sent_.end() && !hasFields)
-        changed.back().keyed = keyedUpdate(previous->second.html, previous->second.children,
-                                           region.html, region.children);
+        keyed = keyedUpdate(previous->second.html, previous->second.children, region.html,
+                            region.children);
+      // A keyed update goes without the HTML, which can be long.
+      if (keyed) {
+        RegionHtml update;
+        update.id = region.id;
+        update.keyed = std::move(keyed);
+        changed.push_back(std::move(update));
+      } else {
+        changed.push_back(region);
+      }
     }
     // Kept without a copy: on most renders most regions are unchanged.
     if (!hasFields) {

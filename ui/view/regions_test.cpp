@@ -141,8 +141,63 @@ TEST(RegionMemoryTest, ALongListThatMostlyMovedGoesAsItsNewOrderAndWhatIsNew) {
       continue;
     EXPECT_EQ(next[0].keyed->changed.size(), changed) << name;
     EXPECT_EQ(next[0].keyed->prefix, "row-") << name;
-    EXPECT_EQ(applyAsThePageDoes(first, *next[0].keyed), next[0].html) << name;
+    EXPECT_EQ(applyAsThePageDoes(first, *next[0].keyed), renderRegions(list(after)).at(0).html)
+        << name;
   }
+}
+
+TEST(RegionsTest, RowsAViewKeepsAreWrittenOnceAndAChangedCopyIsWrittenAfresh) {
+  Node first = list(rows(30));
+  // The view keeps its rows for the next tree, as a long table does.
+  const std::vector<Node> kept = first.children();
+  const std::string before = renderRegions(first).at(0).html;
+  for (const Node& row : kept)
+    ASSERT_NE(row.keptHtml(), nullptr);
+  EXPECT_EQ(*kept[4].keptHtml(), "<tr id=\"row-4\"><td>Client 4</td></tr>");
+
+  // Reversed, with one row changed and one new.
+  Node next = h("tbody", {{"id", "body"}, {"class", "rows"}});
+  next.append(h("tr", {{"id", "row-new"}}, {h("td", {}, {text("Added <b>")})}));
+  for (auto row = kept.rbegin(); row != kept.rend(); ++row) {
+    Node copy = *row;
+    if (*copy.attribute("id") == "row-7")
+      copy.append(h("td", {}, {text("edited")}));
+    next.append(std::move(copy));
+  }
+  next.asRegion();
+  const RegionHtml written = renderRegions(next).at(0);
+  Node fresh = h("tbody", {{"id", "body"}, {"class", "rows"}});
+  fresh.append(h("tr", {{"id", "row-new"}}, {h("td", {}, {text("Added <b>")})}));
+  for (int i = 29; i >= 0; --i) {
+    Node row = h("tr", {{"id", "row-" + std::to_string(i)}},
+                 {h("td", {}, {text("Client " + std::to_string(i))})});
+    if (i == 7)
+      row.append(h("td", {}, {text("edited")}));
+    fresh.append(std::move(row));
+  }
+  fresh.asRegion();
+  EXPECT_EQ(written.html, renderRegions(fresh).at(0).html) << "as if every row were written again";
+  EXPECT_EQ(*kept[7].keptHtml(), "<tr id=\"row-7\"><td>Client 7</td></tr>")
+      << "the original row is unchanged";
+  ASSERT_EQ(written.children.size(), 31u);
+  EXPECT_EQ(written.children[1].id, "row-29");
+  EXPECT_NE(before, written.html);
+}
+
+TEST(RegionsTest, ARowHoldingAFieldIsWrittenEveryTimeSoItsValueIsNoted) {
+  Node body = h("ul", {{"id", "sets"}});
+  for (int i = 0; i < 25; ++i) {
+    const std::string id = std::to_string(i);
+    body.append(h("li", {{"id", "set-" + id}},
+                  {h("input", {{"id", "reps-" + id}, {"type", "text"}, {"value", id}})}));
+  }
+  body.asRegion();
+  const std::vector<Node> kept = body.children();
+  const RegionHtml first = renderRegions(body).at(0);
+  EXPECT_EQ(kept[0].keptHtml(), nullptr);
+  const RegionHtml again = renderRegions(body).at(0);
+  EXPECT_EQ(again.fields, first.fields);
+  EXPECT_EQ(again.fields.size(), 25u);
 }
 
 TEST(RegionMemoryTest, AListWhoseOwnTagChangedIsSentWhole) {
