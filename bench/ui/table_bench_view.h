@@ -20,6 +20,7 @@ struct BenchClient {
   std::string email;
   double sessions = 0;
   bool active = true;
+  bool operator==(const BenchClient&) const = default;
 };
 
 inline std::vector<BenchClient> benchClients(int count, std::size_t cellLength = 0) {
@@ -55,7 +56,8 @@ class TableBenchView final : public ui::View {
                                                    Action{"openClient",
                                                           native::bridge::Json{{"id", c.id}}});
                                              },
-                                         .label = "Clients"}));
+                                         .label = "Clients",
+                                         .cellsDependOnRowAlone = true}));
     page.append(
         ui::h("input", {{"id", "probe"}, {"data-on-input", "probe"}, {"aria-hidden", "true"}}));
     return page;

@@ -43,9 +43,46 @@ Node headerCell(const std::string& tableId, const HeaderCell& header,
 
 }  // namespace
 
+std::vector<std::string> cellClassesOf(const std::vector<HeaderCell>& headers) {
+  std::vector<std::string> classes;
+  classes.reserve(headers.size());
+  for (const auto& header : headers)
+    classes.push_back(withClass("table__cell", header.className));
+  return classes;
+}
+
+Node renderRow(const std::string& tableId, const std::vector<std::string>& cellClasses,
+               BodyRow row) {
+  // Every vector is sized up front: a long table builds many rows.
+  std::vector<Attribute> attributes;
+  attributes.reserve(row.action ? 6 : 2);
+  attributes.emplace_back("id", tableId + "-row-" + row.key);
+  if (row.action) {
+    attributes.emplace_back("class", "table__row table__row--clickable");
+    attributes.emplace_back("tabindex", "0");
+    attributes.emplace_back(std::string(protocol::kKeyActivate), std::string());
+  } else {
+    attributes.emplace_back("class", "table__row");
+  }
+  std::vector<Node> cells;
+  cells.reserve(row.cells.size());
+  for (std::size_t i = 0; i < row.cells.size(); ++i) {
+    std::vector<Node> content;
+    content.push_back(std::move(row.cells[i]));
+    cells.push_back(
+        Node::element("td", {{"class", i < cellClasses.size() ? cellClasses[i] : "table__cell"}},
+                      std::move(content)));
+  }
+  Node tr = Node::element("tr", std::move(attributes), std::move(cells));
+  if (row.action)
+    bindAction(tr, protocol::kOnClick, *row.action);
+  return tr;
+}
+
 Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
-                 const std::optional<SortState>& sort, std::vector<BodyRow> rows, bool isLoading,
+                 const std::optional<SortState>& sort, std::vector<Node> rows, bool isLoading,
                  const std::string& emptyMessage, const std::string& label) {
+  const std::size_t rowCount = isLoading ? 0 : rows.size();
   Node headRow = h("tr");
   for (const auto& header : headers)
     headRow.append(headerCell(id, header, sort));
@@ -61,38 +98,7 @@ Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
                       {"class", "table__empty"}},
                      {text(emptyMessage)})}));
   } else {
-    // Every vector is sized up front: a long table is rebuilt on each sort.
-    std::vector<std::string> cellClasses;
-    for (const auto& header : headers)
-      cellClasses.push_back(withClass("table__cell", header.className));
-    std::vector<Node> bodyRows;
-    bodyRows.reserve(rows.size());
-    for (auto& row : rows) {
-      std::vector<Attribute> attributes;
-      attributes.reserve(row.action ? 6 : 2);
-      attributes.emplace_back("id", id + "-row-" + row.key);
-      if (row.action) {
-        attributes.emplace_back("class", "table__row table__row--clickable");
-        attributes.emplace_back("tabindex", "0");
-        attributes.emplace_back(std::string(protocol::kKeyActivate), std::string());
-      } else {
-        attributes.emplace_back("class", "table__row");
-      }
-      std::vector<Node> cells;
-      cells.reserve(row.cells.size());
-      for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        std::vector<Node> content;
-        content.push_back(std::move(row.cells[i]));
-        cells.push_back(Node::element(
-            "td", {{"class", i < cellClasses.size() ? cellClasses[i] : "table__cell"}},
-            std::move(content)));
-      }
-      Node tr = Node::element("tr", std::move(attributes), std::move(cells));
-      if (row.action)
-        bindAction(tr, protocol::kOnClick, *row.action);
-      bodyRows.push_back(std::move(tr));
-    }
-    body = Node::element("tbody", {{"id", id + "-body"}}, std::move(bodyRows));
+    body = Node::element("tbody", {{"id", id + "-body"}}, std::move(rows));
   }
   // The page may leave rows far from the viewport out of the document.
   body.set(std::string(protocol::kWindowed));
@@ -102,8 +108,8 @@ Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
   if (!label.empty())
     table.set("aria-label", label);
   // Tells assistive software how many rows there are, drawn or not (the header row included).
-  if (!isLoading && !rows.empty())
-    table.set("aria-rowcount", std::to_string(rows.size() + 1));
+  if (!isLoading && rowCount > 0)
+    table.set("aria-rowcount", std::to_string(rowCount + 1));
   if (isLoading)
     table.set("aria-busy", "true");
   Node head = h("thead");

@@ -8,9 +8,12 @@
 // Rows with an action are focusable and answer Enter and Space like a click.
 // The table's body is its own region, so a re-sort sends only the rows.
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/components/action.h"
@@ -39,6 +42,10 @@ struct TableOptions {
   // What a click (or Enter or Space) on a row sends; none or nullopt: the row is inert.
   std::function<std::optional<Action>(const Row&)> rowAction{};
   std::string label{};  // the table's accessible name
+  // Set when every cell and the row's action depend on the row alone (and on
+  // what the columns were made with): a long table then reuses each row equal
+  // to the one it last rendered on every render, not only after a sort press.
+  bool cellsDependOnRowAlone = false;
 };
 
 struct SortState {
@@ -62,9 +69,19 @@ struct BodyRow {
   std::vector<Node> cells;
 };
 
+// Each column's cell class, in column order.
+std::vector<std::string> cellClassesOf(const std::vector<HeaderCell>& headers);
+
+Node renderRow(const std::string& tableId, const std::vector<std::string>& cellClasses,
+               BodyRow row);
+
 Node renderTable(const std::string& id, const std::vector<HeaderCell>& headers,
-                 const std::optional<SortState>& sort, std::vector<BodyRow> rows, bool isLoading,
+                 const std::optional<SortState>& sort, std::vector<Node> rows, bool isLoading,
                  const std::string& emptyMessage, const std::string& label);
+
+// From this many rows a table keeps the rows it built, so that a re-sort
+// moves them instead of building them again.
+inline constexpr std::size_t kRowsKeptFrom = 200;
 
 // The next state of the three-state cycle after pressing `column`'s header.
 std::optional<SortState> nextSort(const std::optional<SortState>& current,
@@ -87,8 +104,10 @@ class SortableTable {
 
   // Presses `columnKey`'s header; ignored for a column that cannot sort.
   void cycleSort(const std::string& columnKey) {
-    if (const Column<Row>* column = find(columnKey); column && sortable(*column))
+    if (const Column<Row>* column = find(columnKey); column && sortable(*column)) {
       sort_ = detail::nextSort(sort_, columnKey);
+      reordered_ = true;
+    }
   }
 
   // Handles header presses; returns whether the event was one.
@@ -120,26 +139,66 @@ class SortableTable {
     std::vector<detail::HeaderCell> headers;
     for (const auto& column : columns_)
       headers.push_back({column.key, column.header, sortable(column), column.className});
-    std::vector<detail::BodyRow> body;
-    if (!options.isLoading) {
-      body.reserve(rows.size());
-      for (std::size_t position : order(rows)) {
-        const Row& row = rows[position];
-        detail::BodyRow rendered;
-        rendered.key = options.rowKey ? options.rowKey(row) : std::to_string(position);
-        if (options.rowAction)
-          rendered.action = options.rowAction(row);
-        rendered.cells.reserve(columns_.size());
-        for (const auto& column : columns_)
-          rendered.cells.push_back(column.cell(row));
-        body.push_back(std::move(rendered));
-      }
-    }
+    std::vector<Node> body;
+    if (!options.isLoading)
+      body = renderRows(rows, options, detail::cellClassesOf(headers));
     return detail::renderTable(id_, headers, sort_, std::move(body), options.isLoading,
                                options.emptyMessage, options.label);
   }
 
  private:
+  std::string keyOf(const Row& row, std::size_t position, const TableOptions<Row>& options) const {
+    return options.rowKey ? options.rowKey(row) : std::to_string(position);
+  }
+
+  Node renderRow(const Row& row, std::string key, const TableOptions<Row>& options,
+                 const std::vector<std::string>& cellClasses) const {
+    detail::BodyRow rendered;
+    rendered.key = std::move(key);
+    if (options.rowAction)
+      rendered.action = options.rowAction(row);
+    rendered.cells.reserve(columns_.size());
+    for (const auto& column : columns_)
+      rendered.cells.push_back(column.cell(row));
+    return detail::renderRow(id_, cellClasses, std::move(rendered));
+  }
+
+  std::vector<Node> renderRows(const std::vector<Row>& rows, const TableOptions<Row>& options,
+                               const std::vector<std::string>& cellClasses) const {
+    std::vector<Node> body;
+    body.reserve(rows.size());
+    if constexpr (std::equality_comparable<Row> && std::default_initializable<Row>) {
+      if (rows.size() >= detail::kRowsKeptFrom) {
+        // Unless the cells read only the row, just a sort press is known to
+        // leave every cell as it was; after anything else (a new language, a
+        // new day, another store) the rows are built afresh.
+        const bool reuse = std::exchange(reordered_, false) || options.cellsDependOnRowAlone;
+        const std::size_t render = ++renders_;
+        for (std::size_t position : order(rows)) {
+          const Row& row = rows[position];
+          auto [entry, added] = built_.try_emplace(keyOf(row, position, options));
+          BuiltRow& built = entry->second;
+          if (added || !reuse || !(built.row == row)) {
+            built.element = renderRow(row, entry->first, options, cellClasses);
+            built.row = row;
+          }
+          built.render = render;
+          body.push_back(*built.element);
+        }
+        if (built_.size() > rows.size())
+          std::erase_if(built_,
+                        [render](const auto& entry) { return entry.second.render != render; });
+        return body;
+      }
+    }
+    reordered_ = false;
+    built_.clear();
+    for (std::size_t position : order(rows))
+      body.push_back(renderRow(rows[position], keyOf(rows[position], position, options), options,
+                               cellClasses));
+    return body;
+  }
+
   static bool sortable(const Column<Row>& column) {
     return static_cast<bool>(column.sortValue) && !column.unsortable;
   }
@@ -151,9 +210,20 @@ class SortableTable {
     return nullptr;
   }
 
+  struct BuiltRow {
+    Row row;
+    std::optional<Node> element;
+    std::size_t render = 0;  // the last render that showed it
+  };
+
   std::string id_;
   std::vector<Column<Row>> columns_;
   std::optional<SortState> sort_;
+  // The rows of the last render of a long table, by key, and whether only
+  // their order changed since.
+  mutable std::unordered_map<std::string, BuiltRow> built_;
+  mutable std::size_t renders_ = 0;
+  mutable bool reordered_ = false;
 };
 
 }  // namespace kovra::ui::components

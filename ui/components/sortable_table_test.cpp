@@ -6,6 +6,7 @@
 #include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"
 #include "ui/view/page_protocol.h"
+#include "ui/view/regions.h"
 
 namespace kovra::ui::components {
 namespace {
@@ -167,6 +168,84 @@ TEST_F(ClientTable, TheBodyIsItsOwnWindowedRegionAndTheTableCountsEveryRow) {
             std::to_string(clients_.size() + 1));
   clients_.clear();
   EXPECT_EQ(screen_.getByRole("table", "Clients").attribute("aria-rowcount"), nullptr);
+}
+
+struct Member {
+  std::string id;
+  std::string name;
+  int sessions = 0;
+  bool operator==(const Member&) const = default;
+};
+
+// A long table keeps the rows it built so that a re-sort moves them; what it
+// sends must still be what a table built from scratch sends.
+TEST(LongTable, AResortShowsWhatAFreshTableShowsWithEveryRowsCurrentData) {
+  std::string note = "morning";
+  const auto makeTable = [&note] {
+    return SortableTable<Member>(
+        "members",
+        {{.key = "name",
+          .header = "Name",
+          .cell = [](const Member& m) { return text(m.name); },
+          .sortValue = [](const Member& m) -> SortValue { return m.name; }},
+         {.key = "sessions",
+          .header = "Sessions",
+          .cell = [](const Member& m) { return text(std::to_string(m.sessions)); },
+          .sortValue = [](const Member& m) -> SortValue { return double(m.sessions); }},
+         // Depends on more than the row, as a translated or dated cell does.
+         {.key = "note", .header = "Note", .cell = [&note](const Member&) { return text(note); }}});
+  };
+  std::vector<Member> members;
+  const int count = static_cast<int>(detail::kRowsKeptFrom) + 50;
+  for (int i = 0; i < count; ++i)
+    members.push_back({"m" + std::to_string(i), "Member " + std::to_string(i * 7 % count), i});
+  TableOptions<Member> options{.rowKey = [](const Member& m) { return m.id; },
+                                     .rowAction = [](const Member& m) -> std::optional<Action> {
+                                       return Action{"openMember", Json{{"id", m.id}}};
+                                     }};
+  const auto sent = [&](const SortableTable<Member>& table) {
+    Node root = h("div", {{"id", "root"}});
+    root.append(table.render(members, options));
+    root.asRegion();
+    std::string html;
+    for (const auto& region : renderRegions(root))
+      html += region.html;
+    return html;
+  };
+  const auto fresh = [&](const std::vector<std::string>& presses) {
+    SortableTable<Member> table = makeTable();
+    for (const auto& column : presses)
+      table.cycleSort(column);
+    return sent(table);
+  };
+
+  SortableTable<Member> table = makeTable();
+  sent(table);
+  table.cycleSort("name");
+  // Synced while the trainer pressed the header.
+  members[10].name = "Zed";
+  members[11].sessions = 999;
+  EXPECT_EQ(sent(table), fresh({"name"}));
+  EXPECT_NE(sent(table).find(">Zed<"), std::string::npos);
+
+  table.cycleSort("name");
+  EXPECT_EQ(sent(table), fresh({"name", "name"}));
+  table.cycleSort("sessions");
+  members.erase(members.begin() + 3);
+  members.push_back({"new", "Newcomer", 5});
+  EXPECT_EQ(sent(table), fresh({"sessions"}));
+
+  note = "evening";
+  EXPECT_EQ(sent(table), fresh({"sessions"})) << "anything but a sort builds the rows again";
+  EXPECT_NE(sent(table).find(">evening<"), std::string::npos);
+
+  // Cells that read only their row: rows are reused on any render, changes still show.
+  options.cellsDependOnRowAlone = true;
+  sent(table);
+  members[20].name = "Yara";
+  members.pop_back();
+  EXPECT_EQ(sent(table), fresh({"sessions"}));
+  EXPECT_NE(sent(table).find(">Yara<"), std::string::npos);
 }
 
 }  // namespace
