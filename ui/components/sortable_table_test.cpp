@@ -200,9 +200,9 @@ TEST(LongTable, AResortShowsWhatAFreshTableShowsWithEveryRowsCurrentData) {
   for (int i = 0; i < count; ++i)
     members.push_back({"m" + std::to_string(i), "Member " + std::to_string(i * 7 % count), i});
   TableOptions<Member> options{.rowKey = [](const Member& m) { return m.id; },
-                                     .rowAction = [](const Member& m) -> std::optional<Action> {
-                                       return Action{"openMember", Json{{"id", m.id}}};
-                                     }};
+                               .rowAction = [](const Member& m) -> std::optional<Action> {
+                                 return Action{"openMember", Json{{"id", m.id}}};
+                               }};
   const auto sent = [&](const SortableTable<Member>& table) {
     Node root = h("div", {{"id", "root"}});
     root.append(table.render(members, options));
