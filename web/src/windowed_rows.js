@@ -42,7 +42,10 @@ class WindowedRows {
     this.body = body;
     this.rows = [];
     this.byId = new Map();
-    this.heights = new Map(); // row id -> measured height
+    this.byKey = null; // { prefix, rows: id without the prefix -> row }, made when needed
+    // Measured heights by row element: a re-sort keeps the elements, and
+    // reading an element's id for each of many rows costs more than the sum.
+    this.heights = new Map();
     this.measuredTotal = 0;
     this.drawn = { first: 0, last: 0 };
     this.drawnFocused = -1; // the focused row drawn with its neighbours, wherever it is
@@ -54,7 +57,7 @@ class WindowedRows {
   }
 
   heightOf(row, average) {
-    return this.heights.get(row.id) ?? average;
+    return this.heights.get(row) ?? average;
   }
 
   columnCount() {
@@ -84,11 +87,11 @@ class WindowedRows {
   applyKeyed({ prefix, order, children }, morphOptions) {
     const rows = new Array(order.length);
     const anyChanged = Object.keys(children).length > 0;
+    const byKey = this.keyIndex(prefix);
     let kept = 0;
     for (let i = 0; i < order.length; ++i) {
-      const id = prefix + order[i];
-      const current = this.byId.get(id);
-      const html = anyChanged ? children[id] : undefined;
+      const current = byKey.get(order[i]);
+      const html = anyChanged ? children[prefix + order[i]] : undefined;
       if (html === undefined) {
         if (!current) return false;
         rows[i] = current;
@@ -114,19 +117,33 @@ class WindowedRows {
     return true;
   }
 
+  // The rows by id without `prefix`: an update names them so, and joining
+  // the prefix back on for each of many rows costs more than keeping this.
+  keyIndex(prefix) {
+    if (this.byKey?.prefix !== prefix) {
+      const rows = new Map();
+      for (const [id, row] of this.byId) {
+        if (id.startsWith(prefix)) rows.set(id.slice(prefix.length), row);
+      }
+      this.byKey = { prefix, rows };
+    }
+    return this.byKey.rows;
+  }
+
   setRows(rows) {
     this.rows = rows;
+    this.byKey = null;
     this.byId = new Map();
     for (const row of rows) if (row.id) this.byId.set(row.id, row);
-    for (const id of this.heights.keys()) {
-      if (!this.byId.has(id)) this.forgetHeight(id);
+    for (const row of this.heights.keys()) {
+      if (this.byId.get(row.id) !== row) this.forgetHeight(row);
     }
     this.draw(true);
   }
 
-  forgetHeight(id) {
-    this.measuredTotal -= this.heights.get(id);
-    this.heights.delete(id);
+  forgetHeight(row) {
+    this.measuredTotal -= this.heights.get(row);
+    this.heights.delete(row);
   }
 
   focusedIndex() {
@@ -249,11 +266,11 @@ class WindowedRows {
     for (const index of indices) {
       const row = this.rows[index];
       const height = row.getBoundingClientRect().height;
-      if (!(height > 0) || !row.id) continue;
-      const known = this.heights.get(row.id);
+      if (!(height > 0)) continue;
+      const known = this.heights.get(row);
       if (known === height) continue;
       if (known !== undefined) this.measuredTotal -= known;
-      this.heights.set(row.id, height);
+      this.heights.set(row, height);
       this.measuredTotal += height;
       changed = true;
     }
