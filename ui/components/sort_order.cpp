@@ -18,8 +18,7 @@ std::string folded(std::string_view text) {
   if (std::all_of(text.begin(), text.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     std::string lower(text);
-    for (char& c : lower)
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    std::transform(lower.begin(), lower.end(), lower.begin(), g_ascii_tolower);
     return lower;
   }
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))

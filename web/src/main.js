@@ -15,6 +15,7 @@ import { copyText, downloadFile } from './page_services.js';
 import { printSheet } from './print_frame.js';
 import { installDragReorder } from './drag_reorder.js';
 import { keepingFocus, setChildren } from './child_order.js';
+import { parseElement } from './parse_element.js';
 import {
   applyWindowedRegion,
   copyWindowedSelection,
@@ -84,6 +85,16 @@ const morphOptions = {
 };
 let morphTarget = null;
 
+// Runs `work` with `target` as the region being morphed, and returns its result.
+function morphingRegion(target, work) {
+  morphTarget = target;
+  try {
+    return work();
+  } finally {
+    morphTarget = null;
+  }
+}
+
 // A re-sorted list costs the morph a forward search for every row out of
 // place; moving the rows that keep their id into their new order first leaves
 // it a walk in step (a 1,000-row table re-sorts in a fraction of the time).
@@ -110,8 +121,7 @@ function applyKeyedRegion(target, { prefix, order, children }) {
   const existing = new Map();
   for (const child of target.children) if (child.id) existing.set(child.id, child);
   const nodes = [];
-  morphTarget = target;
-  try {
+  const complete = morphingRegion(target, () => {
     for (const key of order) {
       const id = prefix + key;
       const current = existing.get(id);
@@ -121,16 +131,14 @@ function applyKeyedRegion(target, { prefix, order, children }) {
         nodes.push(current);
         continue;
       }
-      const parsed = document.createElement('template');
-      parsed.innerHTML = html;
-      const next = parsed.content.firstElementChild;
+      const next = parseElement(html);
       if (!next) return false;
       if (current) Idiomorph.morph(current, next, morphOptions);
       nodes.push(current || next);
     }
-  } finally {
-    morphTarget = null;
-  }
+    return true;
+  });
+  if (!complete) return false;
   setChildren(target, nodes);
   return true;
 }
@@ -139,12 +147,8 @@ function applyRegion(region) {
   const { id, html, order, prefix, children } = region;
   const target = document.getElementById(id);
   if (target && target.hasAttribute(p.ATTR_WINDOWED)) {
-    morphTarget = target;
-    try {
-      if (!applyWindowedRegion(target, region, morphOptions)) send(p.CMD_RESYNC, { regions: [id] });
-    } finally {
-      morphTarget = null;
-    }
+    const complete = morphingRegion(target, () => applyWindowedRegion(target, region, morphOptions));
+    if (!complete) send(p.CMD_RESYNC, { regions: [id] });
     return;
   }
   if (target && order) {
@@ -158,17 +162,10 @@ function applyRegion(region) {
     if (!root.firstElementChild) root.innerHTML = html;
     return;
   }
-  const parsed = document.createElement('template');
-  parsed.innerHTML = html;
-  const next = parsed.content.firstElementChild;
+  const next = parseElement(html);
   if (!next) return;
   putKeyedChildrenInOrder(target, next);
-  morphTarget = target;
-  try {
-    Idiomorph.morph(target, next, morphOptions);
-  } finally {
-    morphTarget = null;
-  }
+  morphingRegion(target, () => Idiomorph.morph(target, next, morphOptions));
 }
 
 onMessage(p.MSG_PATCH, ({ regions }) => {

@@ -6,6 +6,7 @@
 // spans rows left out copies them too.
 import { Idiomorph } from 'idiomorph';
 import { setChildren } from './child_order.js';
+import { parseElement } from './parse_element.js';
 
 // Up to this many rows are all in the document: about what windowing would
 // draw anyway (a screenful and one more above and below).
@@ -17,12 +18,6 @@ const FALLBACK_ROW_HEIGHT = 40;
 
 const states = new WeakMap();
 const live = new Set();
-
-function parseElement(html) {
-  const template = document.createElement('template');
-  template.innerHTML = html;
-  return template.content.firstElementChild;
-}
 
 function copyAttributes(target, source) {
   for (const { name } of [...target.attributes]) {
