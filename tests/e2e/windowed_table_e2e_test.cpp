@@ -199,6 +199,21 @@ TEST_F(WindowedTable, RapidSortsLeaveEveryRowInTheLastOrderDrawnOrNot) {
   EXPECT_EQ(table["spacers"], 1);  // above the drawn rows only
 }
 
+// Rows that stay drawn stay put: redrawing after a scroll only takes out the
+// rows that left and adds those that came in, since moving a row costs the
+// engine as much as building it.
+TEST_F(WindowedTable, AScrollAddsAndRemovesRowsButMovesNone) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  tableUntil([](const Json& t) { return !drawn(t).empty(); });
+  for (const double viewports : {2.0, 1.0}) {
+    const Json moves = ask(testing::probeCall("count_row_moves.js", "long", viewports));
+    ASSERT_TRUE(moves.is_object()) << viewports;
+    EXPECT_GT(moves["added"].get<int>(), 0) << moves;
+    EXPECT_GT(moves["removed"].get<int>(), 0) << moves;
+    EXPECT_EQ(moves["moved"], 0) << moves;
+  }
+}
+
 TEST_F(WindowedTable, AFocusedRowAndItsNeighboursStayWhenScrolledFarAway) {
   ASSERT_TRUE(app_.waitForFirstPaint());
   tableUntil([](const Json& t) { return !drawn(t).empty(); });
