@@ -30,9 +30,10 @@ using stores::ClientRelationView;
 namespace {
 
 constexpr int kPlaceholderRows = 5;
-// Rows drawn at once: a long roster grows by this many on request, so a
-// keystroke in the search never redraws thousands of rows.
-constexpr std::size_t kRowsPerPage = 100;
+// Rows sent at once: a long roster grows by this many on request. A search
+// keystroke sends and replaces every row shown, so a page is kept to about
+// three screenfuls.
+constexpr std::size_t kRowsPerPage = 50;
 constexpr async::Milliseconds kTick{1000};
 
 std::string nameOf(const ClientRelationView& relation) {

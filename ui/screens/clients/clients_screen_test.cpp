@@ -186,8 +186,8 @@ TEST_F(ClientsScreenTest, TheRosterSearchesFiltersCountsAndOpensAClient) {
   EXPECT_EQ(navigated_, (std::vector<std::string>{"/clients/c-r4"}));
 }
 
-TEST_F(ClientsScreenTest, ALongRosterIsDrawnAHundredRowsAtATimeInSortedOrder) {
-  for (int i = 0; i < 250; ++i) {
+TEST_F(ClientsScreenTest, ALongRosterIsDrawnFiftyRowsAtATimeInSortedOrder) {
+  for (int i = 0; i < 130; ++i) {
     const auto n = std::to_string(1000 + i);
     exec(
         "INSERT INTO professional_clients (id, professional_id, client_id, status, service_type, "
@@ -197,19 +197,19 @@ TEST_F(ClientsScreenTest, ALongRosterIsDrawnAHundredRowsAtATimeInSortedOrder) {
          n + "@x.test', 'Client " + n + "', 'client', 1)");
   }
   auto& screen = open();
-  EXPECT_EQ(screen.getByTestId("clients-count").textContent(), "250 clients");
-  EXPECT_EQ(screen.queryAllByRole("row").size(), 101u);
+  EXPECT_EQ(screen.getByTestId("clients-count").textContent(), "130 clients");
+  EXPECT_EQ(screen.queryAllByRole("row").size(), 51u);
   screen.click(screen.getByRole("button", "Full Name"));
   screen.click(screen.getByRole("button", "Full Name"));  // descending: the last ones first
-  EXPECT_NE(rowTexts()[1].find("Client 1249"), std::string::npos);
-  screen.click(screen.getByRole("button", "Show 100 more"));
+  EXPECT_NE(rowTexts()[1].find("Client 1129"), std::string::npos);
   screen.click(screen.getByRole("button", "Show 50 more"));
-  EXPECT_EQ(screen.queryAllByRole("row").size(), 251u);
+  screen.click(screen.getByRole("button", "Show 30 more"));
+  EXPECT_EQ(screen.queryAllByRole("row").size(), 131u);
   EXPECT_EQ(screen.queryById("cl-show-more"), nullptr);
-  // A new search starts again from the first hundred.
+  // A new search starts again from the first fifty.
   screen.type(screen.getByLabel("Search by name or email"), "client");
-  EXPECT_EQ(screen.queryAllByRole("row").size(), 101u);
-  EXPECT_EQ(screen.getByTestId("clients-count").textContent(), "250 clients");
+  EXPECT_EQ(screen.queryAllByRole("row").size(), 51u);
+  EXPECT_EQ(screen.getByTestId("clients-count").textContent(), "130 clients");
 }
 
 TEST_F(ClientsScreenTest, NoRelationsInvitesToAddAClient) {
