@@ -1,7 +1,8 @@
 // The clients screen with 2,000 clients in the mirror: a keystroke in the
 // roster search, from the page's input event to the frame that shows it in a real
 // webview, through the whole application view (signed in over a scripted
-// backend). Prints the median and the 95th percentile. A process holds one
+// backend). Prints the median and the 95th percentile, and the same for a
+// frame that only repaints the table on screen. A process holds one
 // webview context, so this runs apart from the other UI benchmarks.
 
 #include <algorithm>
@@ -128,5 +129,24 @@ int main() {
   }
   std::printf("ui_roster_search_keystroke_to_next_frame: %.1f ms\n", percentile(frames, 0.5));
   std::printf("ui_roster_search_keystroke_to_next_frame_p95: %.1f ms\n", percentile(frames, 0.95));
+
+  // What a frame costs this machine when only the table on screen is
+  // repainted: no round trip, no DOM change, no layout. A keystroke that
+  // changes the rows shown pays at least this for its frame.
+  std::vector<double> repaints;
+  for (int run = 0; run < kKeystrokes; ++run) {
+    view->report = nullptr;
+    app.evaluate(kovra::bench::timeToFrameScript(
+        "", "document.getElementById('clients').closest('.table-container').style.background = '" +
+                std::string(run % 2 ? "#fdfdfd" : "#fbfbfb") + "'"));
+    if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s)) {
+      std::fprintf(stderr, "roster: no frame after repainting the table\n");
+      return 1;
+    }
+    repaints.push_back(view->report.value("frame", 0.0));
+    kovra::async::testing::runFor(50ms);
+  }
+  std::printf("ui_roster_table_repaint_to_next_frame: %.1f ms\n", percentile(repaints, 0.5));
+  std::printf("ui_roster_table_repaint_to_next_frame_p95: %.1f ms\n", percentile(repaints, 0.95));
   return 0;
 }
