@@ -111,42 +111,46 @@ int main() {
                            Json{{"action", "cl:search"}, {"targetId", "cl-search"}, {"value", ""}});
   kovra::async::testing::runFor(1s);
 
+  // The time the page reports from running `script` to the next frame.
+  const auto frameAfter = [&](const std::string& script) -> std::optional<double> {
+    view->report = nullptr;
+    app.evaluate(script);
+    if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s))
+      return std::nullopt;
+    return view->report.value("frame", 0.0);
+  };
+
   std::vector<double> frames;
   for (int run = 0; run < kKeystrokes + 1; ++run) {
-    view->report = nullptr;
     const std::string& typed = kQueries[run % kQueries.size()];
     const std::string& before = run == 0 ? std::string() : kQueries[(run - 1) % kQueries.size()];
-    app.evaluate(kovra::bench::timeToFrameScript(
+    const auto frame = frameAfter(kovra::bench::timeToFrameScript(
         "clients-body",
         kovra::bench::keystrokeScript("cl-search", kovra::bench::keyBetween(before, typed))));
-    if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s)) {
-      std::fprintf(stderr, "roster: no frame after typing \"%s\"\n",
-                   kQueries[run % kQueries.size()].c_str());
+    if (!frame) {
+      std::fprintf(stderr, "roster: no frame after typing \"%s\"\n", typed.c_str());
       return 1;
     }
     if (run > 0)
-      frames.push_back(view->report.value("frame", 0.0));
+      frames.push_back(*frame);
   }
-  std::printf("ui_roster_search_keystroke_to_next_frame: %.1f ms\n", percentile(frames, 0.5));
-  std::printf("ui_roster_search_keystroke_to_next_frame_p95: %.1f ms\n", percentile(frames, 0.95));
+  kovra::bench::printTimes("ui_roster_search_keystroke_to_next_frame", frames);
 
   // What a frame costs this machine when only the table on screen is
   // repainted: no round trip, no DOM change, no layout. A keystroke that
   // changes the rows shown pays at least this for its frame.
   std::vector<double> repaints;
   for (int run = 0; run < kKeystrokes; ++run) {
-    view->report = nullptr;
-    app.evaluate(kovra::bench::timeToFrameScript(
+    const auto frame = frameAfter(kovra::bench::timeToFrameScript(
         "", "document.getElementById('clients').closest('.table-container').style.background = '" +
                 std::string(run % 2 ? "#fdfdfd" : "#fbfbfb") + "'"));
-    if (!kovra::async::testing::runUntil([&] { return view->report.is_object(); }, 30s)) {
+    if (!frame) {
       std::fprintf(stderr, "roster: no frame after repainting the table\n");
       return 1;
     }
-    repaints.push_back(view->report.value("frame", 0.0));
+    repaints.push_back(*frame);
     kovra::async::testing::runFor(50ms);
   }
-  std::printf("ui_roster_table_repaint_to_next_frame: %.1f ms\n", percentile(repaints, 0.5));
-  std::printf("ui_roster_table_repaint_to_next_frame_p95: %.1f ms\n", percentile(repaints, 0.95));
+  kovra::bench::printTimes("ui_roster_table_repaint_to_next_frame", repaints);
   return 0;
 }

@@ -5,20 +5,18 @@
   const body = document.getElementById(tableId).tBodies[0];
   const added = new Set();
   const removed = new Set();
-  const observer = new MutationObserver((records) => {
+  const note = (records) => {
     for (const record of records) {
       for (const node of record.addedNodes) added.add(node);
       for (const node of record.removedNodes) removed.add(node);
     }
-  });
+  };
+  const observer = new MutationObserver(note);
   observer.observe(body, { childList: true });
   window.scrollBy(0, viewports * window.innerHeight);
   requestAnimationFrame(() =>
     requestAnimationFrame(() => {
-      for (const record of observer.takeRecords()) {
-        for (const node of record.addedNodes) added.add(node);
-        for (const node of record.removedNodes) removed.add(node);
-      }
+      note(observer.takeRecords());
       observer.disconnect();
       const isRow = (node) => node instanceof HTMLTableRowElement && !node.classList.contains('table__spacer');
       const rows = (nodes) => [...nodes].filter(isRow);
