@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::i18n {
 namespace {

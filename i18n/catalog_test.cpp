@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log/log.h"
 #include "i18n/catalogs.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::i18n {
 namespace {

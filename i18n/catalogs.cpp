@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "base/log/log.h"
 #include "i18n/language.h"
 #include "kovra_i18n_catalog_files.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::i18n {
 

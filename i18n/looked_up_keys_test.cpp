@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folders that hold program code; tests are left out because they name missing keys on purpose.
-constexpr const char* kSourceFolders[] = {"i18n", "backend", "src", "ui", "native", "sync-engine"};
+constexpr const char* kSourceFolders[] = {"base", "i18n", "routines", "backend",
+                                          "src",  "ui",   "native",   "sync-engine"};
 
 std::set<std::string> keysWrittenInSources() {
   static const std::regex kKeyLiteral(

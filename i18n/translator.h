@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/events/listeners.h"
 #include "i18n/catalogs.h"
 #include "i18n/message.h"
-#include "src/lib/events/listeners.h"
 
 namespace kovra::i18n {
 

@@ -1,3 +1,7 @@
+// The composition root: it wires the shell, its services and the interface
+// cores of ui/ into one program, so it is the one file of native/ that includes
+// code from the floors above.
+
 #include "native/run.h"
 
 #include <cstdio>
@@ -5,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/async/timer.h"
+#include "base/log/log.h"
 #include "native/application_shell.h"
 #include "native/command_line.h"
 #include "native/identity.h"
@@ -14,8 +20,6 @@
 #include "native/shell/context_thread.h"
 #include "native/shell/shell_builder.h"
 #include "native/startup_phases.h"
-#include "src/lib/async/timer.h"
-#include "src/lib/log/log.h"
 #include "ui/app/application_view.h"
 #include "ui/view/interface_registry.h"
 

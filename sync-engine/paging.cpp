@@ -6,7 +6,7 @@
 #include <ctime>
 #include <exception>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 
 namespace kovra::sync {
 

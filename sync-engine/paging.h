@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend/errors/thrown_value.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::sync {
 

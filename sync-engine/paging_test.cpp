@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
 
 namespace kovra::sync {
 namespace {

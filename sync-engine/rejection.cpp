@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "src/lib/text/plain_text.h"
+#include "base/text/plain_text.h"
 
 namespace kovra::sync {
 

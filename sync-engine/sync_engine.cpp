@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "src/lib/async/attempt.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/timeout.h"
-#include "src/lib/async/timer.h"
-#include "src/lib/log/log.h"
+#include "base/async/attempt.h"
+#include "base/async/detached.h"
+#include "base/async/timeout.h"
+#include "base/async/timer.h"
+#include "base/log/log.h"
 #include "sync-engine/sync_engine_impl.h"
 
 namespace kovra::sync {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <optional>
 
-#include "src/lib/async/promise.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/async/task.h"
-#include "src/lib/events/subscription.h"
+#include "base/async/promise.h"
+#include "base/async/scheduler.h"
+#include "base/async/task.h"
+#include "base/events/subscription.h"
 #include "sync-engine/sync_engine_config.h"
 
 namespace kovra::sync {

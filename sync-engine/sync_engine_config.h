@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "backend/errors/thrown_value.h"
+#include "base/async/task.h"
 #include "native/services/sql/sql_value.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::sync {
 

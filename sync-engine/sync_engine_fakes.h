@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/timer.h"
+#include "base/async/timer.h"
 #include "sync-engine/sync_engine.h"
 
 namespace kovra::sync::testing {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/attempt.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/async/timer.h"
+#include "base/async/attempt.h"
+#include "base/async/promise.h"
+#include "base/async/timer.h"
 #include "sync-engine/sync_engine.h"
 
 namespace kovra::sync {

@@ -1,7 +1,7 @@
 // A push the server refused: counted towards setting the row aside, or
 // logged and retried, by the class of the refusal.
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 #include "sync-engine/rejection.h"
 #include "sync-engine/sync_engine_impl.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 #include "sync-engine/rejection.h"
 #include "sync-engine/sync_engine_impl.h"
 

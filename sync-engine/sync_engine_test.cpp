@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/async/virtual_clock.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 #include "sync-engine/sync_engine_fakes.h"
 
 namespace kovra::sync {

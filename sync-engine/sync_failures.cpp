@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::sync {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "backend/errors/thrown_value.h"
+#include "base/async/scheduler.h"
+#include "base/events/subscription.h"
 #include "native/services/sql/sql_value.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/events/subscription.h"
 
 namespace kovra::sync {
 

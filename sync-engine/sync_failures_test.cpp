@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/virtual_clock.h"
 
 namespace kovra::sync {
 namespace {

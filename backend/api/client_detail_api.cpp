@@ -1,7 +1,7 @@
 #include "backend/api/client_detail_api.h"
 
 #include "backend/api/procedure_answer.h"
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

@@ -10,8 +10,8 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity/connectivity_source.h"
 #include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
 
 namespace kovra::backend::testing {
 

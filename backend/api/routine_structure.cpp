@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "src/lib/log/log.h"
-#include "src/lib/routines/set_rules.h"
+#include "base/log/log.h"
+#include "routines/set_rules.h"
 
 namespace kovra::backend {
 namespace {

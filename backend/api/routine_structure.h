@@ -13,7 +13,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/connectivity/connectivity_source.h"
-#include "src/lib/routines/exercise_set.h"
+#include "routines/exercise_set.h"
 
 namespace kovra::backend {
 

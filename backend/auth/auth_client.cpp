@@ -9,10 +9,10 @@
 #include "backend/http/authorized_requests.h"
 #include "backend/http/json_body.h"
 #include "backend/http/url_encoding.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/async/timer.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/async/promise.h"
+#include "base/async/timer.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 

@@ -19,8 +19,8 @@
 #include "backend/backend_result.h"
 #include "backend/http/http_transport.h"
 #include "backend/settings/backend_settings.h"
-#include "src/lib/async/task.h"
-#include "src/lib/events/subscription.h"
+#include "base/async/task.h"
+#include "base/events/subscription.h"
 
 namespace kovra::backend {
 

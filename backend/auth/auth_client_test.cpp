@@ -4,10 +4,10 @@
 
 #include "backend/auth/pkce.h"
 #include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/virtual_clock.h"
-#include "src/lib/log/log.h"
+#include "base/async/block_on.h"
+#include "base/async/detached.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

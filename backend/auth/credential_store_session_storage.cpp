@@ -1,8 +1,8 @@
 #include <libsecret/secret.h>
 
 #include "backend/auth/session_storage.h"
-#include "src/lib/async/gio_awaiter.h"
-#include "src/lib/log/log.h"
+#include "base/async/gio_awaiter.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

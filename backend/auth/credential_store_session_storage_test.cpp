@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "backend/auth/session_storage.h"
-#include "src/lib/async/block_on.h"
+#include "base/async/block_on.h"
 
 namespace kovra::backend {
 namespace {

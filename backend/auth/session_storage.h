@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::backend {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "src/lib/events/listeners.h"
+#include "base/events/listeners.h"
 
 namespace kovra::backend {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend/error_reporting/error_report.h"
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
 
 namespace kovra::backend {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::backend {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "backend/settings/backend_settings.h"
-#include "src/lib/log/log.h"
-#include "src/lib/text/plain_text.h"
+#include "base/log/log.h"
+#include "base/text/plain_text.h"
 
 #ifndef KOVRA_ERROR_REPORT_URL
 #error "KOVRA_ERROR_REPORT_URL comes from the build setting of the same name"

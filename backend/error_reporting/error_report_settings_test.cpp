@@ -7,7 +7,7 @@
 
 #include "backend/settings/backend_settings.h"
 #include "backend/settings/scoped_environment_variable.h"
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

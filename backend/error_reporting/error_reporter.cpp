@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "backend/error_reporting/redaction.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/db/generate_id.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
+#include "base/random/random_uuid.h"
 
 namespace kovra::backend {
 
@@ -14,7 +14,7 @@ namespace {
 
 // The service's event ids are UUIDs written as 32 hexadecimal digits.
 std::string newEventId() {
-  std::string id = db::generateId();
+  std::string id = random::randomUuid();
   std::erase(id, '-');
   return id;
 }

@@ -17,7 +17,7 @@
 #include "backend/error_reporting/error_event.h"
 #include "backend/error_reporting/error_report.h"
 #include "backend/error_reporting/error_report_sender.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::backend {
 

@@ -9,9 +9,9 @@
 
 #include "backend/error_reporting/fake_error_report_sender.h"
 #include "backend/errors/thrown_value.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
-#include "src/lib/log/log.h"
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

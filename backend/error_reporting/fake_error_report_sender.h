@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backend/error_reporting/error_report_sender.h"
-#include "src/lib/async/timer.h"
+#include "base/async/timer.h"
 
 namespace kovra::backend {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "src/lib/glib/glib_ptr.h"
+#include "base/glib/glib_ptr.h"
 
 namespace kovra::backend {
 

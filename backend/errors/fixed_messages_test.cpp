@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

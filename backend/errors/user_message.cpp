@@ -4,8 +4,8 @@
 #include <array>
 
 #include "backend/errors/text_matching.h"
-#include "src/lib/log/log.h"
-#include "src/lib/text/plain_text.h"
+#include "base/log/log.h"
+#include "base/text/plain_text.h"
 
 namespace kovra::backend {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

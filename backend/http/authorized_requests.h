@@ -10,7 +10,7 @@
 
 #include "backend/http/http_transport.h"
 #include "backend/settings/backend_settings.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::backend {
 

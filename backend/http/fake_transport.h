@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backend/http/http_transport.h"
-#include "src/lib/async/timer.h"
+#include "base/async/timer.h"
 
 namespace kovra::backend::testing {
 

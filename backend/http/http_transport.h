@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/http/http_types.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::backend {
 

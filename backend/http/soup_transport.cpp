@@ -2,8 +2,8 @@
 
 #include <libsoup/soup.h>
 
-#include "src/lib/async/gio_awaiter.h"
-#include "src/lib/glib/glib_ptr.h"
+#include "base/async/gio_awaiter.h"
+#include "base/glib/glib_ptr.h"
 
 namespace kovra::backend {
 

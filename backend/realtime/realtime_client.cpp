@@ -6,9 +6,9 @@
 
 #include "backend/http/url_encoding.h"
 #include "backend/realtime/realtime_message.h"
-#include "src/lib/async/timer.h"
-#include "src/lib/glib/glib_ptr.h"
-#include "src/lib/log/log.h"
+#include "base/async/timer.h"
+#include "base/glib/glib_ptr.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

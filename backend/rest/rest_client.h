@@ -11,7 +11,7 @@
 #include "backend/http/authorized_requests.h"
 #include "backend/rest/rest_query.h"
 #include "backend/settings/backend_settings.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 
 namespace kovra::backend {
 

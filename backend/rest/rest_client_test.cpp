@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
 
 namespace kovra::backend {
 namespace {

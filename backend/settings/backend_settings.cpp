@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "backend_build_settings.h"
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

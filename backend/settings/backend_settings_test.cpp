@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backend/settings/scoped_environment_variable.h"
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::backend {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/async/block_on.h"
 #include "bench/common/raw_set_log_merge.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
-#include "src/lib/async/block_on.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/query.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/async/block_on.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
-#include "src/lib/async/block_on.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "tests/support/temp_directory.h"

@@ -10,10 +10,10 @@
 
 #include "backend/backend_client.h"
 #include "backend/http/soup_transport.h"
+#include "base/async/block_on.h"
 #include "i18n/catalogs.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
-#include "src/lib/async/block_on.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "tests/support/temp_directory.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
 #include "bench/ui/frame_timing.h"
 #include "bench/ui/scripted_trainer_window.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/support/real_window_app.h"
 
 namespace {

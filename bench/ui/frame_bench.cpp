@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/async/testing/run_until.h"
 #include "bench/ui/frame_bench_view.h"
 #include "bench/ui/frame_timing.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/support/real_window_app.h"
 #include "ui/view/interface_registry.h"
 #include "ui/view/page_protocol.h"

@@ -2,12 +2,12 @@
 
 #include <variant>
 
+#include "base/log/log.h"
 #include "local-backend/auth/auth_fields.h"
 #include "local-backend/auth/jwt.h"
 #include "local-backend/auth/password_hash.h"
 #include "local-backend/common/random_token.h"
 #include "local-backend/db/role_transaction.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

@@ -1,6 +1,6 @@
 #include "local-backend/db/role_transaction.h"
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

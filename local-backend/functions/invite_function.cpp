@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "base/log/log.h"
 #include "local-backend/db/role_transaction.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

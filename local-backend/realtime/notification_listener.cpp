@@ -3,7 +3,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::localbackend {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/glib/glib_ptr.h"
 #include "local-backend/db/pg_connection.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::localbackend {
 

@@ -2,7 +2,7 @@
 
 #include <libsoup/soup.h>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "base/glib/glib_ptr.h"
 #include "local-backend/auth/caller_identity.h"
 #include "local-backend/realtime/phoenix_message.h"
-#include "src/lib/glib/glib_ptr.h"
 
 struct _SoupWebsocketConnection;
 struct _GBytes;

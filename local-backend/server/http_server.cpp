@@ -7,8 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/log/log.h"
 #include "local-backend/http/soup_headers.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/glib/glib_ptr.h"
 #include "local-backend/http/http_types.h"
-#include "src/lib/glib/glib_ptr.h"
 
 struct _SoupServer;
 struct _SoupServerMessage;

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "base/glib/glib_ptr.h"
+#include "base/log/log.h"
 #include "local-backend/auth/auth_service.h"
 #include "local-backend/auth/caller_identity.h"
 #include "local-backend/control/control_service.h"
@@ -19,8 +21,6 @@
 #include "local-backend/rest/rest_service.h"
 #include "local-backend/server/http_server.h"
 #include "local-backend/storage/storage_service.h"
-#include "src/lib/glib/glib_ptr.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

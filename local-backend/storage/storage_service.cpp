@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/log/log.h"
 #include "local-backend/db/role_transaction.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::localbackend {
 namespace {

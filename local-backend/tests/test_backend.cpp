@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/async/testing/run_until.h"
 #include "local-backend/common/random_token.h"
 #include "local-backend/http/soup_headers.h"
-#include "src/lib/async/testing/run_until.h"
 
 namespace kovra::localbackend::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/glib/glib_ptr.h"
 #include "local-backend/db/pg_connection.h"
-#include "src/lib/glib/glib_ptr.h"
 
 struct _GBytes;
 struct _SoupSession;

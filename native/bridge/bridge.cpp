@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "native/bridge/bridge_error.h"
 #include "native/bridge/page_reach.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::native::bridge {
 namespace {

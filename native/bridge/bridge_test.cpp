@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/block_on.h"
 #include "kovra_settings.h"
 #include "native/bridge/bridge_error.h"
 #include "native/facade/native_facade.h"
@@ -9,7 +10,6 @@
 #include "native/services/process/process_service.h"
 #include "native/services/updater/updater_service.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
 
 namespace kovra::native::bridge {
 namespace {

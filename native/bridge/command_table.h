@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/async/task.h"
 #include "native/bridge/json.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::native::bridge {
 

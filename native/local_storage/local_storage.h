@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/events/listeners.h"
+#include "base/events/listeners.h"
 
 namespace kovra::native {
 

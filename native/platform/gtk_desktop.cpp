@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/glib/glib_ptr.h"
 #include "native/platform/gtk_window_shell_impl.h"
 #include "native/platform/notifier_text.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/glib/glib_ptr.h"
 #include "native/platform/gtk_window_shell_impl.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "base/glib/glib_ptr.h"
 #include "native/platform/compositing_choice.h"
 #include "native/platform/gtk_window_shell_impl.h"
 #include "native/platform/navigation_policy.h"
 #include "native/platform/page_receiver.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
 namespace {

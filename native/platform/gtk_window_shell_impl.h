@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/glib/glib_ptr.h"
 #include "native/platform/gtk_window_shell.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
 

@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "src/lib/glib/glib_ptr.h"
+#include "base/glib/glib_ptr.h"
 
 namespace kovra::native::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::native {
 namespace {

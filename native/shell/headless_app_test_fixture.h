@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "base/async/virtual_clock.h"
 #include "native/application_shell.h"
 #include "native/bridge/json.h"
 #include "native/platform/headless_window_shell.h"
 #include "native/services/deep_link/deep_link_service.h"
-#include "src/lib/async/virtual_clock.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::native::testing {

@@ -1,11 +1,11 @@
 #include "native/shell/shell_builder.h"
 
+#include "base/log/log.h"
 #include "native/app_directories.h"
 #include "native/platform/window_shell.h"
 #include "native/services/app/app_service.h"
 #include "native/services/event/event_service.h"
 #include "native/services/window/window_service.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::native {
 ShellBuilder ShellBuilder::withDefaults() {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/virtual_clock.h"
 #include "native/application_shell.h"
 #include "native/assets/injected_scripts.h"
 #include "native/platform/headless_window_shell.h"
-#include "src/lib/async/virtual_clock.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::native {

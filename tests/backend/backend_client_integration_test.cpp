@@ -9,11 +9,11 @@
 #include "backend/api/routine_structure.h"
 #include "backend/api/sync_api.h"
 #include "backend/backend_client.h"
+#include "base/async/block_on.h"
+#include "base/async/detached.h"
+#include "base/async/glib_scheduler.h"
+#include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/glib_scheduler.h"
-#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/generate_id.h"
 
 namespace kovra::backend {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/glib/glib_ptr.h"
+#include "base/glib/glib_ptr.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/xvfb_display.h"
 

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <string>
 
-#include "src/lib/async/scheduler.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/time/iso8601.h"
+#include "base/async/scheduler.h"
+#include "base/async/testing/run_until.h"
+#include "base/time/iso8601.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "ui/screens/client_detail/log_filter.h"
 #include "ui/testing/screen.h"

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "ui/app/application_view.h"

@@ -7,9 +7,9 @@
 
 #include <chrono>
 
+#include "base/async/testing/run_until.h"
 #include "i18n/catalogs.h"
 #include "native/bridge/json.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "ui/components/button.h"

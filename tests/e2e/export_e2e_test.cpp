@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/glib/glib_ptr.h"
+#include "base/async/testing/run_until.h"
+#include "base/glib/glib_ptr.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "tests/support/temp_directory.h"
 #include "ui/export/exports.h"

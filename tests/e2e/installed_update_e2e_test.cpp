@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/async/testing/run_until.h"
+#include "base/glib/glib_ptr.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/services/updater/build_install.h"
 #include "native/services/updater/minisign.h"
@@ -28,8 +30,6 @@
 #include "native/services/updater/test_archive.h"
 #include "native/services/updater/test_update_server.h"
 #include "native/services/updater/update_manifest.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/glib/glib_ptr.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/x_keyboard.h"
 #include "tests/support/xvfb_display.h"

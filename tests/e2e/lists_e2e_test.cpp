@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "ui/testing/screen.h"
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "tests/e2e/probe_script.h"
 #include "ui/testing/screen.h"

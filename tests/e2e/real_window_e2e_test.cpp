@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
+#include "base/glib/glib_ptr.h"
 #include "native/tray.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/glib/glib_ptr.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "ui/view/route_view.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/testing/run_until.h"
+#include "base/async/testing/run_until.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "ui/testing/screen.h"
 #include "ui/windows/window_functions.h"

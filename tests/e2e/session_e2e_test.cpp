@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/services/deep_link/deep_link_service.h"
 #include "native/tray.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/consent_browser.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "src/lib/async/testing/run_until.h"
+#include "base/async/testing/run_until.h"
 #include "tests/e2e/app_in_a_real_window.h"
 #include "ui/testing/screen.h"
 

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
+#include "base/async/testing/run_until.h"
 #include "i18n/catalogs.h"
 #include "native/services/updater/minisign_signer.h"
 #include "native/services/updater/test_archive.h"
 #include "native/services/updater/test_update_server.h"
 #include "native/services/updater/updater.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "ui/testing/screen.h"

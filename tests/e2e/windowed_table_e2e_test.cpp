@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/async/testing/run_until.h"
 #include "native/bridge/json.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/e2e/probe_script.h"
 #include "tests/support/real_window_app.h"
 #include "tests/support/x_keyboard.h"

@@ -21,11 +21,11 @@
 #include "backend/errors/invite_error.h"
 #include "backend/errors/user_message.h"
 #include "backend/rest/rest_client.h"
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 #include "i18n/catalogs.h"
 #include "i18n/translator.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
-#include "src/lib/log/log.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "src/lib/db/query_error.h"
-#include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_merges.h"
 #include "src/lib/syncService/server_rows.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "backend/rest/rest_client.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/block_on.h"
+#include "base/async/virtual_clock.h"
 #include "sync-engine/paging.h"
 #include "sync-engine/rejection.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -8,8 +8,8 @@
 
 #include <chrono>
 
+#include "base/async/detached.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/detached.h"
 #include "tests/screens/new_trainer_window.h"
 #include "ui/screens/client_detail/client_detail_screen.h"
 #include "ui/testing/function_view.h"

@@ -9,8 +9,8 @@
 #include <chrono>
 
 #include "backend/http/soup_transport.h"
+#include "base/async/detached.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/detached.h"
 #include "tests/screens/new_trainer_window.h"
 #include "ui/app/application_view.h"
 #include "ui/screens/clients/clients_screen.h"

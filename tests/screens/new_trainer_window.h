@@ -13,9 +13,9 @@
 #include <string>
 
 #include "backend/http/soup_transport.h"
+#include "base/async/detached.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/detached.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/view/interface_registry.h"

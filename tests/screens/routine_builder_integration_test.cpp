@@ -9,9 +9,9 @@
 #include <chrono>
 
 #include "backend/http/soup_transport.h"
+#include "base/async/detached.h"
+#include "base/async/worker_pool.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/worker_pool.h"
 #include "tests/screens/new_trainer_window.h"
 #include "ui/app/application_view.h"
 #include "ui/screens/routine_builder/routine_builder_screen.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "backend/http/fake_transport.h"
+#include "base/async/testing/run_until.h"
 #include "native/services/deep_link/deep_link_service.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/testing/run_until.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/session/oauth_callback.h"

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/soup_transport.h"
+#include "base/async/block_on.h"
+#include "base/async/glib_scheduler.h"
+#include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/glib_scheduler.h"
-#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/column_value.h"
 #include "tests/support/consent_browser.h"
 #include "tests/support/temp_directory.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/glib/glib_ptr.h"
 #include "local-backend/tests/test_backend.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::soak {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "backend/http/http_transport.h"
-#include "src/lib/async/promise.h"
+#include "base/async/promise.h"
 
 namespace kovra::soak {
 

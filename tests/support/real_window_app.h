@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "base/async/testing/run_until.h"
 #include "native/application_shell.h"
 #include "native/platform/gtk_window_shell.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/view/interface_registry.h"

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "backend/http/http_transport.h"
-#include "src/lib/async/promise.h"
+#include "base/async/promise.h"
 
 namespace kovra::testing {
 

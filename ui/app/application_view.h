@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/async/promise.h"
-#include "src/lib/async/task.h"
+#include "base/async/promise.h"
+#include "base/async/task.h"
 #include "ui/app/error_boundary.h"
 #include "ui/app/last_seen_report.h"
 #include "ui/app/layout.h"

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/fake_transport.h"
+#include "base/async/block_on.h"
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
+#include "base/async/worker_pool.h"
 #include "native/services/deep_link/deep_link_service.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/async/worker_pool.h"
 #include "ui/session/native_session_platform.h"
 #include "ui/session/session_test_support.h"
 #include "ui/testing/screen.h"

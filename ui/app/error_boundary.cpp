@@ -1,7 +1,7 @@
 #include "ui/app/error_boundary.h"
 
 #include "backend/errors/user_message.h"
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 #include "ui/stores/local_calendar.h"
 
 namespace kovra::ui {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "src/lib/async/promise.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/async/task.h"
+#include "base/async/promise.h"
+#include "base/async/scheduler.h"
+#include "base/async/task.h"
 
 namespace kovra::ui {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/async/timer.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/detached.h"
+#include "base/async/timer.h"
+#include "base/async/virtual_clock.h"
 #include "ui/stores/local_calendar.h"
 
 namespace kovra::ui {

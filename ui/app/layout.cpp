@@ -1,8 +1,8 @@
 #include "ui/app/layout.h"
 
+#include "base/async/detached.h"
 #include "kovra_settings.h"
 #include "native/identity.h"
-#include "src/lib/async/detached.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 #include "ui/screens/settings/settings_screen.h"

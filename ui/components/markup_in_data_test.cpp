@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/virtual_clock.h"
 #include "i18n/catalogs.h"
-#include "src/lib/async/virtual_clock.h"
 #include "ui/components/avatar.h"
 #include "ui/components/badge.h"
 #include "ui/components/card.h"

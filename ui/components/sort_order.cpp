@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "base/glib/glib_ptr.h"
 #include "i18n/message.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::ui::components {
 namespace {

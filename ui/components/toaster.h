@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "base/async/timer.h"
 #include "i18n/translator.h"
-#include "src/lib/async/timer.h"
 #include "ui/view/node.h"
 #include "ui/view/ui_event.h"
 

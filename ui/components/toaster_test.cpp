@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/virtual_clock.h"
 #include "i18n/catalogs.h"
-#include "src/lib/async/virtual_clock.h"
 #include "ui/testing/event.h"
 #include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"

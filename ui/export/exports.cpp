@@ -4,9 +4,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "src/lib/async/offload.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/log/log.h"
+#include "base/async/offload.h"
+#include "base/async/scheduler.h"
+#include "base/log/log.h"
 #include "ui/export/export_table.h"
 #include "ui/export/file_in_place.h"
 #include "ui/export/routine_print_sheet.h"

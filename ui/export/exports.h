@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "ui/components/toaster.h"
 #include "ui/export/routine_export.h"
 #include "ui/export/training_history_row.h"

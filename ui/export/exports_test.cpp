@@ -7,10 +7,10 @@
 
 #include <fstream>
 
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
 #include "i18n/catalogs.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
 #include "tests/support/temp_directory.h"
 #include "ui/export/testing/exported_file_reader.h"
 #include "ui/testing/function_view.h"

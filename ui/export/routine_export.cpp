@@ -1,8 +1,8 @@
 #include "ui/export/routine_export.h"
 
-#include "src/lib/routines/blank_text.h"
-#include "src/lib/routines/day_naming.h"
-#include "src/lib/routines/set_rules.h"
+#include "routines/blank_text.h"
+#include "routines/day_naming.h"
+#include "routines/set_rules.h"
 #include "ui/export/sheet_name.h"
 
 namespace kovra::ui::exports {

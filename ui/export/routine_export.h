@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/routines/exercise_set.h"
-#include "src/lib/routines/message_lookup.h"
+#include "routines/exercise_set.h"
+#include "routines/message_lookup.h"
 #include "ui/export/export_table.h"
 
 namespace kovra::ui::exports {

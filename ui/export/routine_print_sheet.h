@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/routines/message_lookup.h"
+#include "routines/message_lookup.h"
 #include "ui/export/routine_export.h"
 #include "ui/view/node.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/routines/message_lookup.h"
+#include "routines/message_lookup.h"
 #include "ui/export/export_table.h"
 #include "ui/export/training_history_row.h"
 

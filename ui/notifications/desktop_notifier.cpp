@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "src/lib/text/plain_text.h"
+#include "base/text/plain_text.h"
 
 namespace kovra::ui::notifications {
 namespace {

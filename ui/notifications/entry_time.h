@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
 
 namespace kovra::ui::notifications {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 #include "ui/notifications/entry_time.h"

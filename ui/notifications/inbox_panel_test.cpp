@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/testing/run_until.h"
 #include "i18n/catalogs.h"
-#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/mirror_test_fixture.h"
 #include "ui/stores/local_calendar.h"
 #include "ui/testing/function_view.h"

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "src/lib/db/generate_id.h"
 #include "src/lib/db/inbox_store.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::ui::notifications {
 

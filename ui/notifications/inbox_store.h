@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/promise.h"
-#include "src/lib/async/task.h"
+#include "base/async/promise.h"
+#include "base/async/task.h"
+#include "base/events/listeners.h"
 #include "src/lib/db/database.h"
-#include "src/lib/events/listeners.h"
 
 namespace kovra::ui::notifications {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
 #include "src/lib/db/inbox_store.h"
 #include "src/lib/db/mirror_test_fixture.h"
 

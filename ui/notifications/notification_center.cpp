@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "backend/api/sync_api.h"
+#include "base/async/detached.h"
 #include "native/facade/native_facade.h"
-#include "src/lib/async/detached.h"
 
 namespace kovra::ui::notifications {
 namespace {

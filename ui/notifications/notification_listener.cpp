@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/time/iso8601.h"
+#include "base/async/detached.h"
+#include "base/time/iso8601.h"
 #include "ui/notifications/notification_text.h"
 
 namespace kovra::ui::notifications {

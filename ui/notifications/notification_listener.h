@@ -13,8 +13,8 @@
 #include <string>
 
 #include "backend/backend_result.h"
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "ui/notifications/inbox_store.h"
 
 namespace kovra::ui::notifications {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/testing/run_until.h"
+#include "base/time/iso8601.h"
 #include "i18n/catalogs.h"
-#include "src/lib/async/testing/run_until.h"
 #include "src/lib/db/mirror_test_fixture.h"
-#include "src/lib/time/iso8601.h"
 
 namespace kovra::ui::notifications {
 namespace {

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "backend/http/url_encoding.h"
-#include "src/lib/routines/day_naming.h"
-#include "src/lib/text/plain_text.h"
+#include "base/text/plain_text.h"
+#include "routines/day_naming.h"
 
 namespace kovra::ui::notifications {
 namespace {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "base/events/listeners.h"
 #include "i18n/translator.h"
 #include "native/local_storage/local_storage.h"
-#include "src/lib/events/listeners.h"
 
 namespace kovra::ui {
 

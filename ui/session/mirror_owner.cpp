@@ -1,7 +1,7 @@
 #include "ui/session/mirror_owner.h"
 
+#include "base/log/log.h"
 #include "src/lib/db/wipe_local_mirror.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::ui::session {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "src/lib/db/database.h"
 
 namespace kovra::ui::session {

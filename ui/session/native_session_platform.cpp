@@ -1,7 +1,7 @@
 #include "ui/session/native_session_platform.h"
 
+#include "base/log/log.h"
 #include "native/services/event/event_hub.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::ui::session {
 

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "backend/backend_result.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/async/timer.h"
+#include "base/async/detached.h"
+#include "base/async/promise.h"
+#include "base/async/timer.h"
 #include "ui/session/oauth_callback.h"
 #include "ui/session/oauth_event_queue.h"
 #include "ui/session/oauth_exchange_error.h"

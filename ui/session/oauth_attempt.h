@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "backend/backend_client.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/async/task.h"
+#include "base/async/scheduler.h"
+#include "base/async/task.h"
 #include "ui/session/abort_signal.h"
 #include "ui/session/session_platform.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "backend/errors/thrown_value.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/block_on.h"
+#include "base/async/detached.h"
+#include "base/async/virtual_clock.h"
 #include "ui/session/oauth_exchange_error.h"
 #include "ui/session/role_step.h"
 #include "ui/session/session_test_support.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/async/promise.h"
-#include "src/lib/async/task.h"
+#include "base/async/promise.h"
+#include "base/async/task.h"
 
 namespace kovra::ui::session {
 

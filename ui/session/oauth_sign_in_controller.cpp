@@ -2,7 +2,7 @@
 
 #include "backend/errors/fixed_messages.h"
 #include "backend/errors/user_message.h"
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 #include "ui/session/oauth_exchange_error.h"
 #include "ui/session/use_auth_store.h"
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "ui/session/abort_signal.h"
 #include "ui/session/oauth_attempt.h"
 

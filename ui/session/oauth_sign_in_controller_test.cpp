@@ -5,10 +5,10 @@
 #include <map>
 
 #include "backend/backend_result.h"
+#include "base/async/promise.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 #include "i18n/catalogs.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/async/virtual_clock.h"
-#include "src/lib/log/log.h"
 #include "ui/session/oauth_exchange_error.h"
 
 namespace kovra::ui::session {

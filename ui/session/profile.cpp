@@ -1,7 +1,7 @@
 #include "ui/session/profile.h"
 
+#include "base/time/iso8601.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/time/iso8601.h"
 
 namespace kovra::ui::session {
 namespace {

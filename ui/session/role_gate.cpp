@@ -1,8 +1,8 @@
 #include "ui/session/role_gate.h"
 
 #include "backend/api/profiles_api.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 
 namespace kovra::ui::session {
 

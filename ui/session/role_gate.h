@@ -11,7 +11,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/backend_result.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "ui/session/profile.h"
 
 namespace kovra::ui::session {

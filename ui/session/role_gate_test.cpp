@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "src/lib/async/promise.h"
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/promise.h"
+#include "base/async/virtual_clock.h"
 
 namespace kovra::ui::session {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/session/role_step.h"
 
 #include "backend/api/profiles_api.h"
-#include "src/lib/time/iso8601.h"
+#include "base/time/iso8601.h"
 
 namespace kovra::ui::session {
 

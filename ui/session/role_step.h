@@ -9,8 +9,8 @@
 
 #include "backend/auth/session.h"
 #include "backend/backend_client.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/async/task.h"
+#include "base/async/scheduler.h"
+#include "base/async/task.h"
 
 namespace kovra::ui::session {
 

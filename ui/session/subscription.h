@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/lib/events/subscription.h"
+#include "base/events/subscription.h"
 
 namespace kovra::ui::session {
 

@@ -3,7 +3,7 @@
 // What the session needs of synchronisation: start and stop the engine, run
 // one cycle, and forget the failures shown to the trainer.
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "src/lib/syncService/sync_service.h"
 
 namespace kovra::ui::session {

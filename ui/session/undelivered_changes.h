@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "src/lib/db/database.h"
 
 namespace kovra::ui::session {

@@ -3,14 +3,14 @@
 #include <stdexcept>
 
 #include "backend/api/profiles_api.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/timeout.h"
+#include "base/async/detached.h"
+#include "base/async/timeout.h"
+#include "base/log/log.h"
 #include "src/lib/db/inbox_store.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "src/lib/db/tables.h"
 #include "src/lib/db/wipe_local_mirror.h"
-#include "src/lib/log/log.h"
 #include "ui/session/mirror_owner.h"
 #include "ui/session/role_step.h"
 #include "ui/session/undelivered_changes.h"

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "base/async/block_on.h"
+#include "base/async/testing/run_until.h"
+#include "base/async/virtual_clock.h"
+#include "base/log/log.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_service.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/async/virtual_clock.h"
 #include "src/lib/db/column_value.h"
-#include "src/lib/log/log.h"
 #include "tests/support/temp_directory.h"
 #include "ui/session/session_test_support.h"
 

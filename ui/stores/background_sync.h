@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "src/lib/syncService/sync_service.h"
 
 namespace kovra::ui::stores {

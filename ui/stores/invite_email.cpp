@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "src/lib/glib/glib_ptr.h"
-#include "src/lib/text/plain_text.h"
+#include "base/glib/glib_ptr.h"
+#include "base/text/plain_text.h"
 
 namespace kovra::ui::stores {
 

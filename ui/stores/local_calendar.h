@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
 
 namespace kovra::ui::stores {
 

@@ -1,10 +1,10 @@
 #include "ui/stores/routine_structure_rewrite.h"
 
+#include "base/text/plain_text.h"
+#include "routines/blank_text.h"
+#include "routines/set_rules.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/routines/blank_text.h"
-#include "src/lib/routines/set_rules.h"
-#include "src/lib/text/plain_text.h"
 #include "ui/stores/mirror_batch.h"
 
 namespace kovra::ui::stores {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backend/api/routine_structure.h"
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "src/lib/db/database.h"
 
 namespace kovra::ui::stores {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "src/lib/db/database.h"
 #include "ui/stores/routine_views.h"
 

@@ -1,9 +1,9 @@
 #include "ui/stores/routine_views.h"
 
+#include "base/time/iso8601.h"
+#include "routines/set_rules.h"
+#include "routines/set_type.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/routines/set_rules.h"
-#include "src/lib/routines/set_type.h"
-#include "src/lib/time/iso8601.h"
 
 namespace kovra::ui::stores {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "routines/exercise_set.h"
 #include "src/lib/db/query.h"
-#include "src/lib/routines/exercise_set.h"
 
 namespace kovra::ui::stores {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::ui::stores {
 

@@ -1,6 +1,6 @@
 #include "ui/stores/store_listeners.h"
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::ui::stores {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "src/lib/events/subscription.h"
+#include "base/events/subscription.h"
 
 namespace kovra::ui::stores {
 

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "backend/errors/user_message.h"
+#include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/time/iso8601.h"
 
 namespace kovra::ui::stores {
 

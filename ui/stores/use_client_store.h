@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "src/lib/db/database.h"
 #include "ui/stores/store_listeners.h"
 

@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "backend/errors/user_message.h"
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
+#include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/time/iso8601.h"
 
 namespace kovra::ui::stores {
 

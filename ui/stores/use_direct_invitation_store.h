@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "backend/api/invites_api.h"
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "src/lib/db/database.h"
 #include "ui/stores/store_listeners.h"
 

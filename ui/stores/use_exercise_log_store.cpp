@@ -3,9 +3,9 @@
 #include <map>
 
 #include "backend/errors/user_message.h"
+#include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/time/iso8601.h"
 
 namespace kovra::ui::stores {
 
@@ -39,7 +39,9 @@ async::Task<std::vector<ExerciseLogView>> readExerciseLogs(db::Database& databas
 
   const auto& setLogs = db::exerciseSetLogs();
   const db::Condition logsOfClient{
-      "\"exercise_log_id\" IN (SELECT id FROM exercise_logs WHERE client_id = ?)", {clientId}};
+      "\"exercise_log_id\" IN (SELECT id FROM "
+      "exercise_logs WHERE client_id = ?)",
+      {clientId}};
   const std::vector<db::OrderBy> bySetNumber{db::ascending(setLogs.setNumber)};
   const auto setRows = co_await db::selectRows(database, setLogs, logsOfClient, bySetNumber);
   std::map<std::string, std::vector<SetLogView>> setsByLog;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "src/lib/db/database.h"
 #include "ui/stores/store_listeners.h"
 
@@ -31,7 +31,8 @@ struct ExerciseLogView {
   std::optional<std::string> exercise_id;
   std::string logged_at;      // ISO 8601
   std::string exercise_name;  // the snapshot, else the exercise's name, else "Unknown"
-  // The exercise's current targets while its row is in the mirror (deleted or not).
+  // The exercise's current targets while its row is in the mirror (deleted or
+  // not).
   std::optional<std::int64_t> sets_programmed;
   std::optional<std::string> reps_programmed;
   std::optional<std::string> weight_programmed;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "backend/api/invite_actions.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/time/iso8601.h"
+#include "base/async/scheduler.h"
+#include "base/time/iso8601.h"
 #include "ui/stores/invite_email.h"
 
 namespace kovra::ui::stores {

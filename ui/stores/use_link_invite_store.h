@@ -16,9 +16,9 @@
 
 #include "backend/api/invites_api.h"
 #include "backend/connectivity/connectivity_source.h"
+#include "base/async/task.h"
 #include "i18n/message.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 #include "ui/stores/store_listeners.h"
 
 namespace kovra::ui::stores {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/time/iso8601.h"
+#include "base/async/detached.h"
+#include "base/time/iso8601.h"
 #include "ui/stores/store_test_fixture.h"
 
 namespace kovra::ui::stores {

@@ -5,14 +5,14 @@
 #include <unordered_set>
 
 #include "backend/errors/user_message.h"
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
+#include "base/time/iso8601.h"
 #include "src/lib/db/discard_pending_change.h"
 #include "src/lib/db/generate_id.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/log/log.h"
-#include "src/lib/time/iso8601.h"
 #include "ui/stores/mirror_batch.h"
 #include "ui/stores/routine_structure_rewrite.h"
 #include "ui/stores/routine_tree.h"

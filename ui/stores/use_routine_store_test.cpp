@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/routines/day_naming.h"
-#include "src/lib/routines/set_rules.h"
+#include "base/async/testing/run_until.h"
+#include "routines/day_naming.h"
+#include "routines/set_rules.h"
 #include "ui/stores/store_test_fixture.h"
 
 namespace kovra::ui::stores {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "backend/errors/user_message.h"
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 #include "ui/components/button.h"
 #include "ui/sync_status/sync_icons.h"
 #include "ui/view/page_protocol.h"

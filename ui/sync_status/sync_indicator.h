@@ -11,8 +11,8 @@
 #include <string>
 
 #include "backend/connectivity/connectivity_source.h"
+#include "base/async/timer.h"
 #include "i18n/translator.h"
-#include "src/lib/async/timer.h"
 #include "ui/sync_status/sync_status_text.h"
 #include "ui/sync_status/sync_store.h"
 #include "ui/view/node.h"

@@ -1,9 +1,9 @@
 #include "ui/sync_status/sync_settings_section.h"
 
 #include "backend/errors/user_message.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/glib/glib_ptr.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/glib/glib_ptr.h"
+#include "base/log/log.h"
 #include "ui/components/button.h"
 
 namespace kovra::ui::sync_status {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/async/scheduler.h"
 #include "i18n/translator.h"
-#include "src/lib/async/scheduler.h"
 #include "ui/sync_status/sync_store.h"
 #include "ui/view/node.h"
 #include "ui/view/ui_event.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/async/scheduler.h"
 #include "i18n/translator.h"
-#include "src/lib/async/scheduler.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "sync-engine/sync_failures.h"
 

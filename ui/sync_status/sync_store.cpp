@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 #include "src/lib/db/discard_pending_change.h"
 
 namespace kovra::ui::sync_status {

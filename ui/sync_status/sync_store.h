@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
+#include "base/events/listeners.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/sync_bookkeeping.h"
-#include "src/lib/events/listeners.h"
 #include "sync-engine/sync_engine.h"
 #include "sync-engine/sync_failures.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/testing/run_until.h"
+#include "base/async/testing/run_until.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "ui/sync_status/sync_store_test_support.h"
 

@@ -1,6 +1,6 @@
 #include "ui/sync_status/trainer_lists.h"
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 
 namespace kovra::ui::sync_status {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "ui/stores/window_stores.h"
 
 namespace kovra::ui::sync_status {

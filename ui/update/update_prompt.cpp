@@ -1,7 +1,7 @@
 #include "ui/update/update_prompt.h"
 
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "ui/components/action.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"

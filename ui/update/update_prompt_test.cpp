@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/async/promise.h"
+#include "base/log/log.h"
 #include "i18n/catalogs.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/log/log.h"
 #include "ui/testing/event.h"
 #include "ui/testing/function_view.h"
 #include "ui/testing/screen.h"

@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 
+#include "base/async/task.h"
 #include "native/facade/native_facade.h"
 #include "native/services/updater/updater.h"
 #include "native/services/updater/updater_service.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::ui::update {
 

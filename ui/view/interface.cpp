@@ -5,10 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/async/scheduler.h"
+#include "base/glib/glib_ptr.h"
+#include "base/log/log.h"
 #include "native/bridge/bridge_error.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/glib/glib_ptr.h"
-#include "src/lib/log/log.h"
 #include "ui/view/html.h"
 #include "ui/view/page_commands.h"
 #include "ui/view/page_protocol.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/async/promise.h"
+#include "base/async/task.h"
 #include "native/bridge/json.h"
 #include "native/facade/native_facade.h"
 #include "native/local_storage/local_storage.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/async/task.h"
 #include "ui/view/regions.h"
 #include "ui/view/view.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/block_on.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
 #include "ui/view/interface_registry.h"
 #include "ui/view/route_view.h"
 

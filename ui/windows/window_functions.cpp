@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::ui::windows {
 

@@ -5,10 +5,10 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include "base/glib/glib_ptr.h"
+#include "base/log/log.h"
 #include "native/identity.h"
 #include "native/services/event/event_hub.h"
-#include "src/lib/glib/glib_ptr.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::native::services {
 namespace {

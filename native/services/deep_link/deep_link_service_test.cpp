@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/async/testing/run_until.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/testing/run_until.h"
 
 namespace kovra::native::services {
 namespace {

@@ -1,7 +1,7 @@
 #include "native/services/dialog/dialog_service.h"
 
+#include "base/async/promise.h"
 #include "native/bridge/bridge_error.h"
-#include "src/lib/async/promise.h"
 
 namespace kovra::native::services {
 

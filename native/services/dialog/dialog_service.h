@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "base/async/task.h"
 #include "native/services/service.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::native::services {
 

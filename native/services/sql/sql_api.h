@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/async/task.h"
 #include "native/services/sql/sql_value.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::native::sql {
 

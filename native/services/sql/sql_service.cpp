@@ -1,10 +1,10 @@
 #include "native/services/sql/sql_service.h"
 
+#include "base/async/offload.h"
 #include "native/services/sql/database_address.h"
 #include "native/services/sql/migration_runner.h"
 #include "native/services/sql/sql_error.h"
 #include "native/services/sql/sqlite_database.h"
-#include "src/lib/async/offload.h"
 
 namespace kovra::native::sql {
 

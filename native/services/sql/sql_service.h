@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/async/promise.h"
 #include "native/services/sql/migration.h"
 #include "native/services/sql/sql_api.h"
-#include "src/lib/async/promise.h"
 
 namespace kovra::native::sql {
 

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include "base/async/block_on.h"
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
+#include "base/async/virtual_clock.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_error.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/async/virtual_clock.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::native::sql {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/glib/glib_ptr.h"
 #include "native/services/updater/update_error.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::updater {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "src/lib/glib/glib_ptr.h"
+#include "base/glib/glib_ptr.h"
 
 namespace kovra::native::updater::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "src/lib/glib/glib_ptr.h"
+#include "base/glib/glib_ptr.h"
 
 namespace kovra::native::updater::testing {
 

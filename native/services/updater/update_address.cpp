@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
+#include "base/glib/glib_ptr.h"
 #include "native/services/updater/update_error.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::updater {
 

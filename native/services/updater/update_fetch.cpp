@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "base/async/gio_awaiter.h"
+#include "base/glib/glib_ptr.h"
 #include "native/identity.h"
 #include "native/services/updater/update_error.h"
-#include "src/lib/async/gio_awaiter.h"
-#include "src/lib/glib/glib_ptr.h"
 
 namespace kovra::native::updater {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/async/task.h"
 #include "native/services/updater/update_address.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::native::updater {
 

@@ -3,9 +3,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "base/async/offload.h"
 #include "native/services/updater/minisign.h"
 #include "native/services/updater/update_error.h"
-#include "src/lib/async/offload.h"
 
 namespace kovra::native::updater {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/log/log.h"
 #include "native/bridge/bridge_error.h"
 #include "native/services/event/event_hub.h"
 #include "native/services/updater/update_error.h"
-#include "src/lib/log/log.h"
 #include "update_build.h"
 
 namespace kovra::native::services {

@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
 #include "native/services/updater/minisign_signer.h"
 #include "native/services/updater/test_archive.h"
 #include "native/services/updater/test_update_server.h"
 #include "native/services/updater/update_error.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
 
 namespace kovra::native::updater {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <type_traits>
 
+#include "base/async/scheduler.h"
 #include "native/services/sql/sql_value.h"
-#include "src/lib/async/scheduler.h"
 
 namespace kovra::db {
 

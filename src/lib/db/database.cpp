@@ -1,6 +1,6 @@
 #include "src/lib/db/database.h"
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
 #include "src/lib/db/query_error.h"
 
 namespace kovra::db {

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "base/async/promise.h"
+#include "base/async/task.h"
 #include "native/identity.h"
 #include "native/services/sql/sql_api.h"
-#include "src/lib/async/promise.h"
-#include "src/lib/async/task.h"
 #include "src/lib/db/column_value.h"
 
 namespace kovra::db {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/log/log.h"
+#include "base/text/plain_text.h"
 #include "kovra_db_scripts.h"
 #include "src/lib/db/column_value.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/log/log.h"
-#include "src/lib/text/plain_text.h"
 
 namespace kovra::db {
 namespace {

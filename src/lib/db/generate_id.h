@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "base/random/random_uuid.h"
+
 namespace kovra::db {
 
 // A random version-4 UUID in canonical lower-case text, for new local rows.
 // Thread-safe.
-std::string generateId();
+inline std::string generateId() {
+  return random::randomUuid();
+}
 
 }  // namespace kovra::db

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "src/lib/log/log.h"
+#include "base/log/log.h"
 
 namespace kovra::db {
 namespace {

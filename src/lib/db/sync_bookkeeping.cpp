@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
+#include "base/log/log.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/sync_tables.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::db {
 namespace {

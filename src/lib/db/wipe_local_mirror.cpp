@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "base/log/log.h"
 #include "src/lib/db/sync_bookkeeping.h"
-#include "src/lib/log/log.h"
 
 namespace kovra::db {
 

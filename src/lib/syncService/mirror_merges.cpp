@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "src/lib/async/offload.h"
+#include "base/async/offload.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
 #include "src/lib/syncService/server_rows.h"

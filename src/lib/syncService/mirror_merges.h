@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
 #include "src/lib/db/database.h"
 
 namespace kovra::sync_service {

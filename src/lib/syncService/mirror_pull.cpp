@@ -6,14 +6,14 @@
 
 #include "backend/api/profiles_api.h"
 #include "backend/api/sync_api.h"
-#include "src/lib/async/attempt.h"
+#include "base/async/attempt.h"
+#include "base/log/log.h"
+#include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/set_log_watermark.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_merges.h"
 #include "src/lib/syncService/server_rows.h"
-#include "src/lib/time/iso8601.h"
 #include "sync-engine/paging.h"
 
 namespace kovra::sync_service {

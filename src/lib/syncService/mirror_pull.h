@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
 #include "src/lib/syncService/mirror_merges.h"
 #include "src/lib/syncService/window_link.h"
 

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
+#include "base/time/iso8601.h"
 #include "src/lib/db/column_value.h"
-#include "src/lib/time/iso8601.h"
 #include "sync-engine/paging.h"
 
 namespace kovra::sync_service {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/async/virtual_clock.h"
+#include "base/async/virtual_clock.h"
 
 namespace kovra::sync_service {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "src/lib/time/iso8601.h"
+#include "base/time/iso8601.h"
 
 namespace kovra::sync_service {
 namespace {

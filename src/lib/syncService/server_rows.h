@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "src/lib/async/scheduler.h"
+#include "base/async/scheduler.h"
 
 namespace kovra::sync_service {
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "src/lib/db/sync_bookkeeping.h"
-#include "src/lib/log/log.h"
 #include "src/lib/syncService/mirror_pull.h"
 #include "src/lib/syncService/push_tables.h"
 #include "src/lib/syncService/sync_adapters.h"

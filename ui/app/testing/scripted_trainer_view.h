@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
+#include "base/async/block_on.h"
 #include "ui/app/application_view.h"
 #include "ui/session/native_session_platform.h"
 

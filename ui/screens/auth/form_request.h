@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/async/task.h"
 #include "i18n/translator.h"
-#include "src/lib/async/task.h"
 
 namespace kovra::ui::screens {
 

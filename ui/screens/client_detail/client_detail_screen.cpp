@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/log/log.h"
-#include "src/lib/text/plain_text.h"
-#include "src/lib/time/iso8601.h"
+#include "base/async/detached.h"
+#include "base/async/scheduler.h"
+#include "base/log/log.h"
+#include "base/text/plain_text.h"
+#include "base/time/iso8601.h"
 #include "ui/components/avatar.h"
 #include "ui/components/badge.h"
 #include "ui/components/button.h"

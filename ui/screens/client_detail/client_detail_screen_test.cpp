@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "backend/http/fake_transport.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/testing/run_until.h"
+#include "base/async/block_on.h"
+#include "base/async/testing/run_until.h"
 #include "ui/app/application_view.h"
 #include "ui/screens/testing/signed_in_screen_fixture.h"
 #include "ui/stores/seen_hard_ratings.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "src/lib/time/iso8601.h"
+#include "base/time/iso8601.h"
 #include "ui/stores/local_calendar.h"
 
 namespace kovra::ui::screens::client_detail {

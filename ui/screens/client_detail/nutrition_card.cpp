@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "backend/errors/user_message.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "kovra_settings.h"
-#include "src/lib/async/detached.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
-#include "src/lib/log/log.h"
 #include "ui/components/badge.h"
 #include "ui/components/button.h"
 #include "ui/components/card.h"

@@ -1,8 +1,8 @@
 #include "ui/screens/clients/add_client_dialog.h"
 
 #include "backend/errors/user_message.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/text/plain_text.h"
+#include "base/async/detached.h"
+#include "base/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 #include "ui/components/text_input.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/async/timer.h"
+#include "base/async/timer.h"
 #include "ui/components/modal.h"
 #include "ui/screens/clients/link_invites_panel.h"
 #include "ui/screens/routed_screen.h"

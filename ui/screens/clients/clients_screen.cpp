@@ -4,9 +4,9 @@
 
 #include "backend/errors/user_message.h"
 #include "backend/errors/wait_text.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/scheduler.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/async/scheduler.h"
+#include "base/log/log.h"
 #include "ui/components/avatar.h"
 #include "ui/components/badge.h"
 #include "ui/components/button.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/timer.h"
+#include "base/async/timer.h"
 #include "ui/components/confirm_dialog.h"
 #include "ui/components/sortable_table.h"
 #include "ui/screens/clients/add_client_dialog.h"

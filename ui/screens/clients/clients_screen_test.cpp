@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/fake_transport.h"
+#include "base/async/block_on.h"
+#include "base/async/testing/run_until.h"
+#include "base/text/plain_text.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/text/plain_text.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"
 #include "ui/session/native_session_platform.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "backend/errors/wait_text.h"
-#include "src/lib/time/iso8601.h"
+#include "base/time/iso8601.h"
 
 namespace kovra::ui::screens::clients {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/lib/time/iso8601.h"
+#include "base/time/iso8601.h"
 
 namespace kovra::ui::screens::clients {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/screens/clients/link_invites_panel.h"
 
-#include "src/lib/async/detached.h"
-#include "src/lib/async/scheduler.h"
+#include "base/async/detached.h"
+#include "base/async/scheduler.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 #include "ui/components/text_input.h"

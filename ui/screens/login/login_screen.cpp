@@ -4,8 +4,8 @@
 #include <cctype>
 #include <regex>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/text/plain_text.h"
+#include "base/async/detached.h"
+#include "base/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
 #include "ui/screens/auth/auth_layout.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/register/register_screen.h"
 
-#include "src/lib/async/detached.h"
-#include "src/lib/text/plain_text.h"
+#include "base/async/detached.h"
+#include "base/text/plain_text.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
 #include "ui/screens/auth/auth_layout.h"

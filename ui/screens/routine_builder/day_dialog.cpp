@@ -1,7 +1,7 @@
 #include "ui/screens/routine_builder/day_dialog.h"
 
-#include "src/lib/routines/day_naming.h"
-#include "src/lib/text/plain_text.h"
+#include "base/text/plain_text.h"
+#include "routines/day_naming.h"
 #include "ui/components/button.h"
 #include "ui/components/field.h"
 #include "ui/components/text_input.h"

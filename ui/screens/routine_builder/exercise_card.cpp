@@ -1,7 +1,7 @@
 #include "ui/screens/routine_builder/exercise_card.h"
 
-#include "src/lib/routines/set_rules.h"
-#include "src/lib/routines/set_type.h"
+#include "routines/set_rules.h"
+#include "routines/set_type.h"
 #include "ui/components/button.h"
 #include "ui/components/icon.h"
 #include "ui/components/text_input.h"

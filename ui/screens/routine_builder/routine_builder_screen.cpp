@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "src/lib/async/detached.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
+#include "base/text/plain_text.h"
+#include "routines/day_naming.h"
+#include "routines/set_rules.h"
 #include "src/lib/db/generate_id.h"
-#include "src/lib/log/log.h"
-#include "src/lib/routines/day_naming.h"
-#include "src/lib/routines/set_rules.h"
-#include "src/lib/text/plain_text.h"
 #include "ui/components/badge.h"
 #include "ui/components/button.h"
 #include "ui/components/field.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/async/task.h"
+#include "base/async/task.h"
 #include "ui/components/confirm_dialog.h"
 #include "ui/export/exports.h"
 #include "ui/screens/routed_screen.h"

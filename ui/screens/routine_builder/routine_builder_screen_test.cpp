@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "backend/http/fake_transport.h"
+#include "base/async/block_on.h"
+#include "base/async/testing/run_until.h"
+#include "base/async/worker_pool.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/async/worker_pool.h"
 #include "tests/support/temp_directory.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"

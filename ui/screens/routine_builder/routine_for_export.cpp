@@ -1,9 +1,9 @@
 #include "ui/screens/routine_builder/routine_for_export.h"
 
-#include "src/lib/routines/blank_text.h"
-#include "src/lib/routines/day_naming.h"
-#include "src/lib/routines/set_rules.h"
-#include "src/lib/text/plain_text.h"
+#include "base/text/plain_text.h"
+#include "routines/blank_text.h"
+#include "routines/day_naming.h"
+#include "routines/set_rules.h"
 #include "ui/screens/routine_builder/routine_save.h"
 
 namespace kovra::ui::screens::routine_builder {

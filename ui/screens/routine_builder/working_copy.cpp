@@ -4,7 +4,7 @@
 #include <chrono>
 #include <random>
 
-#include "src/lib/routines/day_naming.h"
+#include "routines/day_naming.h"
 
 namespace kovra::ui::screens::routine_builder {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/routines/set_type.h"
+#include "routines/set_type.h"
 #include "ui/stores/routine_views.h"
 
 namespace kovra::ui::screens::routine_builder {

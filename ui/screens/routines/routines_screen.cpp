@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "ui/components/badge.h"
 #include "ui/components/button.h"
 #include "ui/components/empty_state.h"

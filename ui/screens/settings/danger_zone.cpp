@@ -1,8 +1,8 @@
 #include "ui/screens/settings/danger_zone.h"
 
 #include "backend/api/profiles_api.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "ui/components/button.h"
 #include "ui/components/text_input.h"
 #include "ui/screens/settings/settings_rules.h"

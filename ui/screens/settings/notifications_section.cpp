@@ -1,8 +1,8 @@
 #include "ui/screens/settings/notifications_section.h"
 
 #include "backend/errors/user_message.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "ui/components/switch_control.h"
 #include "ui/screens/settings/settings_rules.h"
 

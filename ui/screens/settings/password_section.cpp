@@ -1,7 +1,7 @@
 #include "ui/screens/settings/password_section.h"
 
-#include "src/lib/async/detached.h"
-#include "src/lib/log/log.h"
+#include "base/async/detached.h"
+#include "base/log/log.h"
 #include "ui/components/button.h"
 #include "ui/screens/auth/auth_layout.h"
 #include "ui/screens/settings/settings_rules.h"

@@ -5,12 +5,12 @@
 #include <map>
 
 #include "backend/http/fake_transport.h"
+#include "base/async/block_on.h"
+#include "base/async/detached.h"
+#include "base/async/testing/run_until.h"
+#include "base/log/log.h"
 #include "native/identity.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/detached.h"
-#include "src/lib/async/testing/run_until.h"
-#include "src/lib/log/log.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"
 #include "ui/screens/settings/settings_rules.h"

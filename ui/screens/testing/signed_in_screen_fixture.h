@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "backend/http/fake_transport.h"
+#include "base/async/block_on.h"
+#include "base/async/testing/run_until.h"
 #include "native/shell/headless_app_test_fixture.h"
-#include "src/lib/async/block_on.h"
-#include "src/lib/async/testing/run_until.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"
 #include "ui/screens/routed_screen.h"
