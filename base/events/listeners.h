@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -38,11 +39,17 @@ class Listeners {
   }
 
   // Tells every listener.
-  void notify(const Args&... args) const { tell(false, args...); }
+  void notify(const Args&... args) const { tell(false, nullptr, args...); }
 
   // Tells every listener unless one of them notifies anew: the newer news
   // then reaches everyone still registered, and the older stops.
-  void notifyLatest(const Args&... args) const { tell(true, args...); }
+  void notifyLatest(const Args&... args) const { tell(true, nullptr, args...); }
+
+  // Tells every listener; what one throws goes to `threw`, and the others are
+  // still told.
+  void notifyEach(const std::function<void(std::exception_ptr)>& threw, const Args&... args) const {
+    tell(false, &threw, args...);
+  }
 
   bool empty() const { return state_->entries.empty(); }
 
@@ -61,7 +68,8 @@ class Listeners {
     std::uint64_t rounds = 0;
   };
 
-  void tell(bool stopWhenSuperseded, const Args&... args) const {
+  void tell(bool stopWhenSuperseded, const std::function<void(std::exception_ptr)>* threw,
+            const Args&... args) const {
     // Held here too, in case a listener ends the source.
     const std::shared_ptr<State> state = state_;
     const std::uint64_t round = ++state->rounds;
@@ -69,8 +77,17 @@ class Listeners {
     for (const auto& entry : toTell) {
       if (stopWhenSuperseded && state->rounds != round)
         return;
-      if (state->contains(entry.id))
+      if (!state->contains(entry.id))
+        continue;
+      if (!threw) {
         (*entry.listener)(args...);
+        continue;
+      }
+      try {
+        (*entry.listener)(args...);
+      } catch (...) {
+        (*threw)(std::current_exception());
+      }
     }
   }
 

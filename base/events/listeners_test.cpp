@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +91,26 @@ TEST(Listeners, SubscriptionsMayOutliveTheSourceAndAListenerMayEndIt) {
   EXPECT_EQ(told, 2);
   ender.cancel();
   other = Subscription();
+}
+
+TEST(Listeners, AListenerThatThrowsIsReportedAndTheOthersAreStillTold) {
+  Listeners<int> listeners;
+  std::vector<int> told;
+  std::vector<std::string> reported;
+  Subscription thrower = listeners.subscribe([](int) { throw std::runtime_error("broken"); });
+  Subscription other = listeners.subscribe([&](int news) { told.push_back(news); });
+  listeners.notifyEach(
+      [&](std::exception_ptr failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const std::runtime_error& error) {
+          reported.emplace_back(error.what());
+        }
+      },
+      7);
+  EXPECT_EQ(told, std::vector<int>{7});
+  EXPECT_EQ(reported, std::vector<std::string>{"broken"});
+  EXPECT_THROW(listeners.notify(8), std::runtime_error);
 }
 
 }  // namespace

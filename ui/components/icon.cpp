@@ -35,8 +35,13 @@ std::string pathData(Icon which) {
     case Icon::Clipboard:
       return "M9 2h6a1 1 0 0 1 1 1v2H8V3a1 1 0 0 1 1-1Z"
              "M16 4h2a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2h2";
+    case Icon::Clock:
+      return std::string(kCircle) + "M12 6v6l4 2";
     case Icon::Close:
       return "M18 6 6 18M6 6l12 12";
+    case Icon::CloudOff:
+      return "M2 2l20 20M5.8 8.1A5 5 0 0 0 7 18h10.5M21.5 15.7A4.5 4.5 0 0 0 18 9h-1.3"
+             "A7 7 0 0 0 9.5 5.3";
     case Icon::Download:
       return "M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4M7 10l5 5 5-5M12 15V3";
     case Icon::Dashboard:
@@ -94,6 +99,8 @@ std::string pathData(Icon which) {
     case Icon::Sun:
       return "M16 12a4 4 0 1 1-8 0 4 4 0 0 1 8 0ZM12 2v2M12 20v2M4.9 4.9l1.4 1.4M17.7 17.7l1.4 1.4"
              "M2 12h2M20 12h2M6.3 17.7l-1.4 1.4M19.1 4.9l-1.4 1.4";
+    case Icon::Syncing:
+      return "M21 12a9 9 0 0 1-15.5 6.2M3 12a9 9 0 0 1 15.5-6.2M21 3v6h-6M3 21v-6h6";
     case Icon::Trash:
       return "M3 6h18M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 "
              "2v2";

@@ -75,13 +75,7 @@ useAuthStore::~useAuthStore() {
 }
 
 Subscription useAuthStore::subscribe(Listener listener) {
-  const auto id = nextListenerId_++;
-  listeners_.emplace(id, std::move(listener));
-  std::weak_ptr<bool> alive = alive_;
-  return Subscription([this, alive, id] {
-    if (auto living = alive.lock(); living && *living)
-      listeners_.erase(id);
-  });
+  return listeners_.subscribe(std::move(listener));
 }
 
 void useAuthStore::addStoreReset(std::function<void()> reset) {
@@ -93,16 +87,8 @@ void useAuthStore::addStoreReset(std::function<void()> reset) {
 void useAuthStore::changed(const std::optional<std::string>& previousUserId) {
   if (services_.setErrorReportingUser && idOf(state_.user) != previousUserId)
     services_.setErrorReportingUser(state_.user);
-  const auto current = listeners_;
-  for (const auto& [id, listener] : current) {
-    if (!listeners_.contains(id))
-      continue;
-    try {
-      listener();
-    } catch (...) {
-      log::error("[auth] store listener threw:", std::current_exception());
-    }
-  }
+  listeners_.notifyEach(
+      [](std::exception_ptr failure) { log::error("[auth] store listener threw:", failure); });
 }
 
 void useAuthStore::setSignedIn(backend::AuthUser user) {

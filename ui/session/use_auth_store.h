@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "backend/error_reporting/error_reporter.h"
 #include "base/async/scheduler.h"
 #include "base/async/task.h"
+#include "base/events/listeners.h"
 #include "src/lib/db/database.h"
 #include "src/lib/db/database_bootstrap.h"
 #include "ui/session/abort_signal.h"
@@ -152,8 +152,7 @@ class useAuthStore {
   AuthStoreServices services_;
   AuthState state_ = initialAuthState();
   std::vector<std::function<void()>> storeResets_;
-  std::uint64_t nextListenerId_ = 1;
-  std::map<std::uint64_t, Listener> listeners_;
+  events::Listeners<> listeners_;
   backend::AuthClient::Subscription sessionChanges_;
   // Work that outlives the store sees false here and stops.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

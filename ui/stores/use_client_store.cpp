@@ -1,22 +1,14 @@
 #include "ui/stores/use_client_store.h"
 
-#include <map>
-
-#include "backend/errors/user_message.h"
 #include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
+#include "ui/stores/profiles_by_id.h"
 
 namespace kovra::ui::stores {
 
 ClientState initialClientState() {
   return ClientState{};
-}
-
-void useClientStore::reset() {
-  ++generation_;
-  state_ = initialClientState();
-  changed();
 }
 
 async::Task<std::vector<ClientRelationView>> readClientRelations(db::Database& database,
@@ -41,49 +33,21 @@ async::Task<std::vector<ClientRelationView>> readClientRelations(db::Database& d
         std::nullopt});
     clientIds.push_back(views.back().client_id);
   }
-  if (clientIds.empty())
-    co_return views;
-
+  const auto byId = co_await readProfilesById(database, std::move(clientIds));
   const auto& profiles = db::profiles();
-  const auto profileRows =
-      co_await db::selectRows(database, profiles, db::inList(profiles.id, clientIds));
-  std::map<std::string, ClientProfileView> byId;
-  for (const auto& row : profileRows) {
-    byId.emplace(row[profiles.id], ClientProfileView{row[profiles.id], row[profiles.email],
-                                                     row[profiles.fullName], row[profiles.role]});
-  }
   for (auto& view : views) {
-    if (auto found = byId.find(view.client_id); found != byId.end())
-      view.profile = found->second;
+    if (auto found = byId.find(view.client_id); found != byId.end()) {
+      const db::Record& row = found->second;
+      view.profile = ClientProfileView{row[profiles.id], row[profiles.email],
+                                       row[profiles.fullName], row[profiles.role]};
+    }
   }
   co_return views;
 }
 
 async::Task<void> useClientStore::loadClients(std::string trainerId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
-  state_.isLoadingClients = true;
-  state_.error.reset();
-  changed();
-
-  std::exception_ptr failure;
-  std::vector<ClientRelationView> clients;
-  try {
-    clients = co_await readClientRelations(services_.database, std::move(trainerId));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (*alive && generation == generation_) {
-    if (failure) {
-      state_.error = backend::userMessage(failure, services_.translator);
-    } else {
-      state_.clients = std::move(clients);
-    }
-    state_.isLoadingClients = false;
-    changed();
-  }
-  if (failure)
-    std::rethrow_exception(failure);
+  return load(&ClientState::isLoadingClients, &ClientState::clients,
+              readClientRelations(services_.database, std::move(trainerId)));
 }
 
 }  // namespace kovra::ui::stores

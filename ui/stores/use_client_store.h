@@ -4,8 +4,6 @@
 // the clients' profiles, read from the mirror. A failed load keeps the list of
 // the last good one beside the error. Loop thread only.
 
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +11,7 @@
 #include "base/async/task.h"
 #include "i18n/translator.h"
 #include "src/lib/db/database.h"
-#include "ui/stores/store_listeners.h"
+#include "ui/stores/store.h"
 
 namespace kovra::ui::stores {
 
@@ -54,18 +52,10 @@ struct ClientStoreServices {
   const i18n::Translator& translator;
 };
 
-class useClientStore {
+class useClientStore : public Store<ClientState> {
  public:
-  explicit useClientStore(ClientStoreServices services) : services_(services) {}
-  ~useClientStore() { *alive_ = false; }
-  useClientStore(const useClientStore&) = delete;
-  useClientStore& operator=(const useClientStore&) = delete;
-
-  const ClientState& state() const { return state_; }
-  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
-    return listeners_.subscribe(std::move(listener));
-  }
-  void reset();
+  explicit useClientStore(ClientStoreServices services)
+      : Store("[clientStore]", services.translator), services_(services) {}
 
   // The trainer's pending, active and inactive training relationships in the
   // mirror with their clients' profiles. On failure `error` holds the user
@@ -73,13 +63,7 @@ class useClientStore {
   async::Task<void> loadClients(std::string trainerId);
 
  private:
-  void changed() { listeners_.notify("[clientStore]"); }
-
   ClientStoreServices services_;
-  ClientState state_ = initialClientState();
-  StoreListeners listeners_;
-  std::uint64_t generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The views of the trainer's relationships, read in two statements.

@@ -1,14 +1,13 @@
 #include "ui/stores/use_direct_invitation_store.h"
 
-#include <map>
 #include <stdexcept>
 
-#include "backend/errors/user_message.h"
 #include "base/async/scheduler.h"
 #include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/sync_bookkeeping.h"
 #include "src/lib/db/tables.h"
+#include "ui/stores/profiles_by_id.h"
 
 namespace kovra::ui::stores {
 
@@ -21,22 +20,6 @@ const std::string kPending = "pending";
 
 DirectInvitationState initialDirectInvitationState() {
   return DirectInvitationState{};
-}
-
-void useDirectInvitationStore::reset() {
-  ++generation_;
-  state_ = initialDirectInvitationState();
-  changed();
-}
-
-void useDirectInvitationStore::finish(const std::shared_ptr<bool>& alive, std::uint64_t generation,
-                                      const std::exception_ptr& failure) {
-  if (!current(alive, generation))
-    return;
-  if (failure)
-    state_.error = backend::userMessage(failure, services_.translator);
-  state_.isLoading = false;
-  changed();
 }
 
 async::Task<std::vector<PendingInvitationView>> readPendingInvitations(db::Database& database,
@@ -56,18 +39,12 @@ async::Task<std::vector<PendingInvitationView>> readPendingInvitations(db::Datab
                                           std::nullopt, std::nullopt});
     clientIds.push_back(views.back().client_id);
   }
-  if (clientIds.empty())
-    co_return views;
+  const auto byId = co_await readProfilesById(database, std::move(clientIds));
   const auto& profiles = db::profiles();
-  const auto profileRows =
-      co_await db::selectRows(database, profiles, db::inList(profiles.id, clientIds));
-  std::map<std::string, std::pair<std::string, std::optional<std::string>>> byId;
-  for (const auto& row : profileRows)
-    byId[row[profiles.id]] = {row[profiles.email], row[profiles.fullName]};
   for (auto& view : views) {
     if (const auto found = byId.find(view.client_id); found != byId.end()) {
-      view.client_email = found->second.first;
-      view.client_name = found->second.second;
+      view.client_email = found->second[profiles.email];
+      view.client_name = found->second[profiles.fullName];
     }
   }
   co_return views;
@@ -110,68 +87,52 @@ async::Task<void> mirrorInvitedClient(db::Database& database, std::string traine
 
 async::Task<backend::InvitedClient> useDirectInvitationStore::inviteClient(std::string trainerId,
                                                                            std::string email) {
-  const auto alive = alive_;
-  const auto generation = generation_;
-  state_.isLoading = true;
-  state_.error.reset();
-  changed();
-  std::exception_ptr failure;
-  backend::InvitedClient invited;
-  try {
-    auto answer = co_await backend::inviteClient(services_.client, std::move(email));
-    if (!answer.ok())
-      throw backend::BackendError(*answer.error);
-    invited = *answer.data;
-    co_await mirrorInvitedClient(services_.database, trainerId, invited);
-    if (current(alive, generation)) {
-      auto reloading = loadPendingInvitations(trainerId);
-      co_await std::move(reloading);
-    }
-  } catch (...) {
-    failure = std::current_exception();
+  return tracked(&DirectInvitationState::isLoading,
+                 doInvite(std::move(trainerId), std::move(email)));
+}
+
+async::Task<backend::InvitedClient> useDirectInvitationStore::doInvite(std::string trainerId,
+                                                                       std::string email) {
+  const StoreRequest asked = request();
+  auto answer = co_await backend::inviteClient(services_.client, std::move(email));
+  if (!answer.ok())
+    throw backend::BackendError(*answer.error);
+  backend::InvitedClient invited = *answer.data;
+  co_await mirrorInvitedClient(services_.database, trainerId, invited);
+  if (current(asked)) {
+    auto reloading = loadPendingInvitations(trainerId);
+    co_await std::move(reloading);
   }
-  finish(alive, generation, failure);
-  if (failure)
-    std::rethrow_exception(failure);
   co_return invited;
 }
 
 async::Task<CancelInvitationOutcome> useDirectInvitationStore::cancelInvitation(
     std::string relationId, std::string trainerId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
-  state_.isLoading = true;
-  state_.error.reset();
-  changed();
-  std::exception_ptr failure;
-  auto outcome = CancelInvitationOutcome::NotPending;
-  try {
-    auto answer = co_await backend::cancelInvitation(services_.client, relationId, trainerId);
-    if (!answer.ok())
-      throw backend::BackendError(*answer.error);
-    if (*answer.data) {
-      outcome = CancelInvitationOutcome::Cancelled;
-      co_await db::hardDeleteRow(services_.database, "professional_clients", relationId);
-      if (current(alive, generation)) {
-        std::erase_if(state_.pendingInvitations, [&](const PendingInvitationView& invitation) {
-          return invitation.id == relationId;
-        });
-      }
-    }
-  } catch (...) {
-    failure = std::current_exception();
+  return tracked(&DirectInvitationState::isLoading,
+                 doCancel(std::move(relationId), std::move(trainerId)));
+}
+
+async::Task<CancelInvitationOutcome> useDirectInvitationStore::doCancel(std::string relationId,
+                                                                        std::string trainerId) {
+  const StoreRequest asked = request();
+  auto answer = co_await backend::cancelInvitation(services_.client, relationId, trainerId);
+  if (!answer.ok())
+    throw backend::BackendError(*answer.error);
+  if (!*answer.data)
+    co_return CancelInvitationOutcome::NotPending;
+  co_await db::hardDeleteRow(services_.database, "professional_clients", relationId);
+  if (current(asked)) {
+    std::erase_if(state_.pendingInvitations, [&](const PendingInvitationView& invitation) {
+      return invitation.id == relationId;
+    });
   }
-  finish(alive, generation, failure);
-  if (failure)
-    std::rethrow_exception(failure);
-  co_return outcome;
+  co_return CancelInvitationOutcome::Cancelled;
 }
 
 async::Task<void> useDirectInvitationStore::loadPendingInvitations(std::string trainerId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto invitations = co_await readPendingInvitations(services_.database, std::move(trainerId));
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   state_.pendingInvitations = std::move(invitations);
   changed();

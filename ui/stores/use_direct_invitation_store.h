@@ -15,7 +15,7 @@
 #include "base/async/task.h"
 #include "i18n/translator.h"
 #include "src/lib/db/database.h"
-#include "ui/stores/store_listeners.h"
+#include "ui/stores/store.h"
 
 namespace kovra::ui::stores {
 
@@ -47,18 +47,10 @@ struct DirectInvitationStoreServices {
   const i18n::Translator& translator;
 };
 
-class useDirectInvitationStore {
+class useDirectInvitationStore : public Store<DirectInvitationState> {
  public:
-  explicit useDirectInvitationStore(DirectInvitationStoreServices services) : services_(services) {}
-  ~useDirectInvitationStore() { *alive_ = false; }
-  useDirectInvitationStore(const useDirectInvitationStore&) = delete;
-  useDirectInvitationStore& operator=(const useDirectInvitationStore&) = delete;
-
-  const DirectInvitationState& state() const { return state_; }
-  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
-    return listeners_.subscribe(std::move(listener));
-  }
-  void reset();
+  explicit useDirectInvitationStore(DirectInvitationStoreServices services)
+      : Store("[directInvitationStore]", services.translator), services_(services) {}
 
   // Invites the account with that address as it is given. A refusal is thrown
   // as backend::BackendError (its message names CLIENT_NOT_FOUND or
@@ -76,18 +68,10 @@ class useDirectInvitationStore {
   db::Database& database() const { return services_.database; }
 
  private:
-  void changed() { listeners_.notify("[directInvitationStore]"); }
-  bool current(const std::shared_ptr<bool>& alive, std::uint64_t generation) const {
-    return *alive && generation == generation_;
-  }
-  void finish(const std::shared_ptr<bool>& alive, std::uint64_t generation,
-              const std::exception_ptr& failure);
+  async::Task<backend::InvitedClient> doInvite(std::string trainerId, std::string email);
+  async::Task<CancelInvitationOutcome> doCancel(std::string relationId, std::string trainerId);
 
   DirectInvitationStoreServices services_;
-  DirectInvitationState state_ = initialDirectInvitationState();
-  StoreListeners listeners_;
-  std::uint64_t generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The trainer's pending training relations in the mirror, newest invitation first.

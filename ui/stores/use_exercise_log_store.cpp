@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "backend/errors/user_message.h"
 #include "base/time/iso8601.h"
 #include "src/lib/db/query.h"
 #include "src/lib/db/tables.h"
@@ -11,12 +10,6 @@ namespace kovra::ui::stores {
 
 ExerciseLogState initialExerciseLogState() {
   return ExerciseLogState{};
-}
-
-void useExerciseLogStore::reset() {
-  ++generation_;
-  state_ = initialExerciseLogState();
-  changed();
 }
 
 async::Task<std::vector<ExerciseLogView>> readExerciseLogs(db::Database& database,
@@ -39,9 +32,7 @@ async::Task<std::vector<ExerciseLogView>> readExerciseLogs(db::Database& databas
 
   const auto& setLogs = db::exerciseSetLogs();
   const db::Condition logsOfClient{
-      "\"exercise_log_id\" IN (SELECT id FROM "
-      "exercise_logs WHERE client_id = ?)",
-      {clientId}};
+      "\"exercise_log_id\" IN (SELECT id FROM exercise_logs WHERE client_id = ?)", {clientId}};
   const std::vector<db::OrderBy> bySetNumber{db::ascending(setLogs.setNumber)};
   const auto setRows = co_await db::selectRows(database, setLogs, logsOfClient, bySetNumber);
   std::map<std::string, std::vector<SetLogView>> setsByLog;
@@ -91,30 +82,8 @@ async::Task<std::vector<ExerciseLogView>> readExerciseLogs(db::Database& databas
 }
 
 async::Task<void> useExerciseLogStore::loadExerciseLogs(std::string clientId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
-  state_.isLoadingLogs = true;
-  state_.error.reset();
-  changed();
-
-  std::exception_ptr failure;
-  std::vector<ExerciseLogView> logs;
-  try {
-    logs = co_await readExerciseLogs(services_.database, std::move(clientId));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (*alive && generation == generation_) {
-    if (failure) {
-      state_.error = backend::userMessage(failure, services_.translator);
-    } else {
-      state_.exerciseLogs = std::move(logs);
-    }
-    state_.isLoadingLogs = false;
-    changed();
-  }
-  if (failure)
-    std::rethrow_exception(failure);
+  return load(&ExerciseLogState::isLoadingLogs, &ExerciseLogState::exerciseLogs,
+              readExerciseLogs(services_.database, std::move(clientId)));
 }
 
 }  // namespace kovra::ui::stores

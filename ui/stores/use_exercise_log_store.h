@@ -13,7 +13,7 @@
 #include "base/async/task.h"
 #include "i18n/translator.h"
 #include "src/lib/db/database.h"
-#include "ui/stores/store_listeners.h"
+#include "ui/stores/store.h"
 
 namespace kovra::ui::stores {
 
@@ -31,8 +31,7 @@ struct ExerciseLogView {
   std::optional<std::string> exercise_id;
   std::string logged_at;      // ISO 8601
   std::string exercise_name;  // the snapshot, else the exercise's name, else "Unknown"
-  // The exercise's current targets while its row is in the mirror (deleted or
-  // not).
+  // The exercise's current targets while its row is in the mirror (deleted or not).
   std::optional<std::int64_t> sets_programmed;
   std::optional<std::string> reps_programmed;
   std::optional<std::string> weight_programmed;
@@ -59,31 +58,17 @@ struct ExerciseLogStoreServices {
   const i18n::Translator& translator;
 };
 
-class useExerciseLogStore {
+class useExerciseLogStore : public Store<ExerciseLogState> {
  public:
-  explicit useExerciseLogStore(ExerciseLogStoreServices services) : services_(services) {}
-  ~useExerciseLogStore() { *alive_ = false; }
-  useExerciseLogStore(const useExerciseLogStore&) = delete;
-  useExerciseLogStore& operator=(const useExerciseLogStore&) = delete;
-
-  const ExerciseLogState& state() const { return state_; }
-  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
-    return listeners_.subscribe(std::move(listener));
-  }
-  void reset();
+  explicit useExerciseLogStore(ExerciseLogStoreServices services)
+      : Store("[exerciseLogStore]", services.translator), services_(services) {}
 
   // The client's logs in the mirror. On failure `error` holds the user
   // message, the earlier logs stay, and the failure is thrown on.
   async::Task<void> loadExerciseLogs(std::string clientId);
 
  private:
-  void changed() { listeners_.notify("[exerciseLogStore]"); }
-
   ExerciseLogStoreServices services_;
-  ExerciseLogState state_ = initialExerciseLogState();
-  StoreListeners listeners_;
-  std::uint64_t generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The client's log views, read in three statements.

@@ -77,12 +77,9 @@ std::vector<OpenInvite> openInvitesOf(const nlohmann::json& rows) {
   return invites;
 }
 
-void useLinkInviteStore::reset() {
-  ++generation_;
+void useLinkInviteStore::forgetRequests() {
   touchedAt_.clear();
   removedAt_.clear();
-  state_ = initialLinkInviteState();
-  changed();
 }
 
 bool useLinkInviteStore::claim(const std::string& id) {
@@ -92,9 +89,8 @@ bool useLinkInviteStore::claim(const std::string& id) {
   return true;
 }
 
-void useLinkInviteStore::release(const std::shared_ptr<bool>& alive, std::uint64_t generation,
-                                 const std::string& id) {
-  if (!current(alive, generation))
+void useLinkInviteStore::release(const StoreRequest& asked, const std::string& id) {
+  if (!current(asked))
     return;
   state_.busy.erase(id);
   changed();
@@ -123,15 +119,14 @@ void useLinkInviteStore::putAtHead(OpenInvite invite) {
 }
 
 async::Task<void> useLinkInviteStore::loadOpenInvites() {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto load = ++loads_;
   const auto startedAt = ++events_;
   state_.isLoading = true;
   changed();
 
   auto answer = co_await backend::fetchOpenInvites(services_.client, services_.connectivity);
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   if (load == loads_) {
     if (answer.ok()) {
@@ -166,15 +161,14 @@ async::Task<void> useLinkInviteStore::loadOpenInvites() {
 }
 
 async::Task<InviteActionResult> useLinkInviteStore::createInvite(std::string email) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const std::string address = normalisedInviteEmail(email);
   auto answer = co_await backend::createProfessionalInvite(services_.client, services_.connectivity,
                                                            address, kServiceType);
   if (!answer.ok())
     co_return failureOf(*answer.error, std::nullopt);
   const auto result = linkSuccess(*answer.data);
-  if (current(alive, generation)) {
+  if (current(asked)) {
     state_.links[result.inviteId] = result.url;
     putAtHead(OpenInvite{result.inviteId, address, kServiceType, nowIso(), result.expiresAt,
                          std::nullopt, 0});
@@ -186,8 +180,7 @@ async::Task<InviteActionResult> useLinkInviteStore::createInvite(std::string ema
 async::Task<InviteActionResult> useLinkInviteStore::getLink(std::string id, std::string email) {
   if (!claim(id))
     co_return busyFailure();
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto answer = co_await backend::createProfessionalInvite(services_.client, services_.connectivity,
                                                            email, kServiceType);
   InviteActionResult result;
@@ -195,7 +188,7 @@ async::Task<InviteActionResult> useLinkInviteStore::getLink(std::string id, std:
     result = failureOf(*answer.error, std::nullopt);
   } else {
     result = linkSuccess(*answer.data);
-    if (current(alive, generation)) {
+    if (current(asked)) {
       state_.links[result.inviteId] = result.url;
       if (result.inviteId != id) {
         removeEntry(id);
@@ -204,7 +197,7 @@ async::Task<InviteActionResult> useLinkInviteStore::getLink(std::string id, std:
       }
     }
   }
-  release(alive, generation, id);
+  release(asked, id);
   co_return result;
 }
 
@@ -212,19 +205,18 @@ async::Task<InviteActionResult> useLinkInviteStore::updateInviteEmail(std::strin
                                                                       std::string email) {
   if (!claim(id))
     co_return busyFailure();
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const std::string address = normalisedInviteEmail(email);
   auto answer = co_await backend::updateProfessionalInviteEmail(
       services_.client, services_.connectivity, id, address);
   InviteActionResult result;
   if (!answer.ok()) {
     result = failureOf(*answer.error, std::nullopt);
-    if (isGone(result.code) && current(alive, generation))
+    if (isGone(result.code) && current(asked))
       removeEntry(id);
   } else {
     result = linkSuccess(*answer.data);
-    if (current(alive, generation)) {
+    if (current(asked)) {
       state_.cooldownUntil.erase(id);
       state_.links[id] = result.url;
       if (auto* invite = entry(id)) {
@@ -236,15 +228,14 @@ async::Task<InviteActionResult> useLinkInviteStore::updateInviteEmail(std::strin
       }
     }
   }
-  release(alive, generation, id);
+  release(asked, id);
   co_return result;
 }
 
 async::Task<InviteActionResult> useLinkInviteStore::deleteInvite(std::string id) {
   if (!claim(id))
     co_return busyFailure();
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto answer =
       co_await backend::deleteProfessionalInvite(services_.client, services_.connectivity, id);
   InviteActionResult result;
@@ -254,17 +245,16 @@ async::Task<InviteActionResult> useLinkInviteStore::deleteInvite(std::string id)
   } else {
     result = failureOf(*answer.error, std::nullopt);
   }
-  if ((result.ok || isGone(result.code)) && current(alive, generation))
+  if ((result.ok || isGone(result.code)) && current(asked))
     removeEntry(id);
-  release(alive, generation, id);
+  release(asked, id);
   co_return result;
 }
 
 async::Task<InviteActionResult> useLinkInviteStore::sendEmail(std::string id) {
   if (!claim(id))
     co_return busyFailure();
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto answer = co_await backend::sendProfessionalInvite(services_.client, services_.connectivity,
                                                          id, services_.translator.language());
   InviteActionResult result;
@@ -287,7 +277,7 @@ async::Task<InviteActionResult> useLinkInviteStore::sendEmail(std::string id) {
       result.cooldownUntil = async::nowMs() + kInviteSendCooldownSeconds * 1000;
     }
   }
-  if (current(alive, generation)) {
+  if (current(asked)) {
     if (result.cooldownUntil)
       state_.cooldownUntil[id] = *result.cooldownUntil;
     if (!result.url.empty())
@@ -300,15 +290,14 @@ async::Task<InviteActionResult> useLinkInviteStore::sendEmail(std::string id) {
       }
     }
   }
-  release(alive, generation, id);
+  release(asked, id);
   co_return result;
 }
 
 async::Task<InviteActionResult> useLinkInviteStore::resendRelation(std::string relationId) {
   if (!claim(relationId))
     co_return busyFailure();
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto answer =
       co_await backend::resendInvitation(services_.client, services_.connectivity, relationId);
   InviteActionResult result;
@@ -323,9 +312,9 @@ async::Task<InviteActionResult> useLinkInviteStore::resendRelation(std::string r
     const std::int64_t from = invitedAt ? invitedAt->time_since_epoch().count() : async::nowMs();
     result.cooldownUntil = from + kReminderIntervalSeconds * 1000;
   }
-  if (result.cooldownUntil && current(alive, generation))
+  if (result.cooldownUntil && current(asked))
     state_.cooldownUntil[relationId] = *result.cooldownUntil;
-  release(alive, generation, relationId);
+  release(asked, relationId);
   co_return result;
 }
 

@@ -19,7 +19,7 @@
 #include "base/async/task.h"
 #include "i18n/message.h"
 #include "i18n/translator.h"
-#include "ui/stores/store_listeners.h"
+#include "ui/stores/store.h"
 
 namespace kovra::ui::stores {
 
@@ -74,18 +74,10 @@ struct LinkInviteStoreServices {
   const i18n::Translator& translator;
 };
 
-class useLinkInviteStore {
+class useLinkInviteStore : public Store<LinkInviteState> {
  public:
-  explicit useLinkInviteStore(LinkInviteStoreServices services) : services_(services) {}
-  ~useLinkInviteStore() { *alive_ = false; }
-  useLinkInviteStore(const useLinkInviteStore&) = delete;
-  useLinkInviteStore& operator=(const useLinkInviteStore&) = delete;
-
-  const LinkInviteState& state() const { return state_; }
-  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
-    return listeners_.subscribe(std::move(listener));
-  }
-  void reset();
+  explicit useLinkInviteStore(LinkInviteStoreServices services)
+      : Store("[linkInviteStore]", services.translator), services_(services) {}
 
   async::Task<void> loadOpenInvites();
   async::Task<InviteActionResult> createInvite(std::string email);
@@ -97,27 +89,20 @@ class useLinkInviteStore {
   async::Task<InviteActionResult> resendRelation(std::string relationId);
 
  private:
-  void changed() { listeners_.notify("[linkInviteStore]"); }
-  bool current(const std::shared_ptr<bool>& alive, std::uint64_t generation) const {
-    return *alive && generation == generation_;
-  }
+  void forgetRequests() override;
   // Marks `id` busy; false when it already was.
   bool claim(const std::string& id);
-  void release(const std::shared_ptr<bool>& alive, std::uint64_t generation, const std::string& id);
+  void release(const StoreRequest& asked, const std::string& id);
   void touch(const std::string& id) { touchedAt_[id] = ++events_; }
   void removeEntry(const std::string& id);
   void putAtHead(OpenInvite invite);
   OpenInvite* entry(const std::string& id);
 
   LinkInviteStoreServices services_;
-  LinkInviteState state_ = initialLinkInviteState();
-  StoreListeners listeners_;
-  std::uint64_t generation_ = 0;
   std::uint64_t events_ = 0;
   std::uint64_t loads_ = 0;
   std::map<std::string, std::uint64_t> touchedAt_;
   std::map<std::string, std::uint64_t> removedAt_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kovra::ui::stores

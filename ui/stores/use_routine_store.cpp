@@ -75,23 +75,10 @@ RoutineState initialRoutineState() {
   return RoutineState{};
 }
 
-useRoutineStore::useRoutineStore(RoutineStoreServices services) : services_(std::move(services)) {
+useRoutineStore::useRoutineStore(RoutineStoreServices services)
+    : Store(kLogPrefix, services.translator), services_(std::move(services)) {
   if (!services_.newId)
     services_.newId = [] { return db::generateId(); };
-}
-
-useRoutineStore::~useRoutineStore() {
-  *alive_ = false;
-}
-
-void useRoutineStore::reset() {
-  ++generation_;
-  state_ = initialRoutineState();
-  changed();
-}
-
-void useRoutineStore::changed() {
-  listeners_.notify(kLogPrefix);
 }
 
 void useRoutineStore::requestBackgroundSync() {
@@ -99,35 +86,12 @@ void useRoutineStore::requestBackgroundSync() {
     async::spawnDetached(runBackgroundSync(services_.syncAfterWrite), "[routineStore] sync");
 }
 
-template <class T>
-async::Task<T> useRoutineStore::tracked(bool RoutineState::*flag, async::Task<T> work) {
-  const auto alive = alive_;
-  const auto generation = generation_;
-  state_.*flag = true;
-  state_.error.reset();
-  changed();
-
-  std::exception_ptr failure;
-  [[maybe_unused]] std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(work);
-    } else {
-      result = co_await std::move(work);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (current(alive, generation)) {
-    state_.*flag = false;
-    if (failure)
-      state_.error = backend::userMessage(failure, services_.translator);
-    changed();
-  }
-  if (failure)
-    std::rethrow_exception(failure);
-  if constexpr (!std::is_void_v<T>)
-    co_return std::move(*result);
+async::Task<bool> useRoutineStore::routineWritten(StoreRequest asked, std::string routineId) {
+  co_await db::markPendingSync(services_.database, kRoutinesTable, routineId);
+  if (!*asked.alive)
+    co_return false;
+  requestBackgroundSync();
+  co_return current(asked);
 }
 
 // ---- reads ---------------------------------------------------------------
@@ -141,8 +105,7 @@ async::Task<void> useRoutineStore::loadBacklogRoutines(std::string trainerId) {
 }
 
 async::Task<void> useRoutineStore::doLoadRoutines(std::string trainerId, bool backlog) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto& t = db::routines();
   std::vector<db::Condition> conditions;
   conditions.push_back(db::eq(t.trainerId, trainerId));
@@ -152,7 +115,7 @@ async::Task<void> useRoutineStore::doLoadRoutines(std::string trainerId, bool ba
   const db::Condition where = db::allOf(std::move(conditions));
   const std::vector<db::OrderBy> newestFirst{db::descending(t.createdAt)};
   const auto rows = co_await db::selectRows(services_.database, t, where, newestFirst);
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   std::vector<RoutineView> views;
   views.reserve(rows.size());
@@ -167,12 +130,11 @@ async::Task<void> useRoutineStore::loadRoutineDetail(std::string routineId) {
 }
 
 async::Task<void> useRoutineStore::doLoadDetail(std::string routineId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto detail = co_await readRoutineTree(services_.database, routineId);
   if (!detail)
     throw RoutineNotFound();
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   state_.currentRoutine = std::move(*detail);
   changed();
@@ -185,8 +147,7 @@ async::Task<std::string> useRoutineStore::createRoutine(NewRoutine routine) {
 }
 
 async::Task<std::string> useRoutineStore::doCreate(NewRoutine routine) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto& t = db::routines();
   const std::string id = services_.newId();
   const auto now = async::now();
@@ -195,11 +156,8 @@ async::Task<std::string> useRoutineStore::doCreate(NewRoutine routine) {
                                 t.isActive(false), t.progressionType(routine.progressionType),
                                 t.createdAt(now), t.updatedAt(now), t.pendingSync(true));
   co_await db::insertRow(services_.database, t, std::move(values));
-  co_await db::markPendingSync(services_.database, kRoutinesTable, id);
-  if (!*alive)
-    co_return id;
-  requestBackgroundSync();
-  if (current(alive, generation))
+  const bool kept = co_await routineWritten(asked, id);
+  if (kept)
     co_await doLoadRoutines(routine.trainerId, false);
   co_return id;
 }
@@ -209,8 +167,7 @@ async::Task<void> useRoutineStore::updateRoutine(std::string routineId, RoutineP
 }
 
 async::Task<void> useRoutineStore::doUpdate(std::string routineId, RoutinePatch patch) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto& t = db::routines();
   const auto now = async::now();
   std::vector<db::Assignment> values;
@@ -225,11 +182,8 @@ async::Task<void> useRoutineStore::doUpdate(std::string routineId, RoutinePatch 
   values.push_back(t.updatedAt(now));
   values.push_back(t.pendingSync(true));
   co_await db::updateRows(services_.database, t, std::move(values), db::eq(t.id, routineId));
-  co_await db::markPendingSync(services_.database, kRoutinesTable, routineId);
-  if (!*alive)
-    co_return;
-  requestBackgroundSync();
-  if (!current(alive, generation))
+  const bool kept = co_await routineWritten(asked, routineId);
+  if (!kept)
     co_return;
 
   const std::string updatedAt =
@@ -251,8 +205,7 @@ async::Task<void> useRoutineStore::deleteRoutine(std::string routineId) {
 }
 
 async::Task<void> useRoutineStore::doDelete(std::string routineId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto& t = db::routines();
   const std::vector<db::OrderBy> anyOrder;
   const auto found =
@@ -264,11 +217,9 @@ async::Task<void> useRoutineStore::doDelete(std::string routineId) {
     const auto now = async::now();
     auto values = db::assignments(t.deletedAt(now), t.updatedAt(now), t.pendingSync(true));
     co_await db::updateRows(services_.database, t, std::move(values), db::eq(t.id, routineId));
-    co_await db::markPendingSync(services_.database, kRoutinesTable, routineId);
-    if (*alive)
-      requestBackgroundSync();
+    co_await routineWritten(asked, routineId);
   }
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   removeRoutine(state_.routines, routineId);
   removeRoutine(state_.backlogRoutines, routineId);
@@ -285,8 +236,7 @@ async::Task<void> useRoutineStore::activateRoutine(std::string routineId, std::s
 
 async::Task<void> useRoutineStore::doActivate(std::string routineId, std::string clientId,
                                               bool replaceActive) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto& t = db::routines();
   const auto now = async::now();
   if (replaceActive) {
@@ -305,11 +255,8 @@ async::Task<void> useRoutineStore::doActivate(std::string routineId, std::string
   }
   auto on = db::assignments(t.isActive(true), t.updatedAt(now), t.pendingSync(true));
   co_await db::updateRows(services_.database, t, std::move(on), db::eq(t.id, routineId));
-  co_await db::markPendingSync(services_.database, kRoutinesTable, routineId);
-  if (!*alive)
-    co_return;
-  requestBackgroundSync();
-  if (!current(alive, generation))
+  const bool kept = co_await routineWritten(asked, routineId);
+  if (!kept)
     co_return;
 
   auto activate = [&](RoutineView& routine) {
@@ -332,18 +279,14 @@ async::Task<void> useRoutineStore::assignRoutineToClient(std::string routineId,
 }
 
 async::Task<void> useRoutineStore::doAssign(std::string routineId, std::string clientId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto& t = db::routines();
   const auto now = async::now();
   auto values = db::assignments(t.clientId(std::optional<std::string>(clientId)), t.updatedAt(now),
                                 t.pendingSync(true));
   co_await db::updateRows(services_.database, t, std::move(values), db::eq(t.id, routineId));
-  co_await db::markPendingSync(services_.database, kRoutinesTable, routineId);
-  if (!*alive)
-    co_return;
-  requestBackgroundSync();
-  if (!current(alive, generation))
+  const bool kept = co_await routineWritten(asked, routineId);
+  if (!kept)
     co_return;
   removeRoutine(state_.backlogRoutines, routineId);
   forRoutine(state_.routines, routineId,
@@ -357,7 +300,7 @@ async::Task<void> useRoutineStore::doAssign(std::string routineId, std::string c
 
 async::Task<std::vector<AssignResult>> useRoutineStore::assignRoutineToClients(
     std::string routineId, std::vector<std::string> clientIds, AssignOptions options) {
-  const auto alive = alive_;
+  const StoreRequest asked = request();
   std::vector<AssignResult> results;
   const std::vector<std::string> clients = distinctInOrder(clientIds);
   for (std::size_t i = 0; i < clients.size(); ++i) {
@@ -375,7 +318,7 @@ async::Task<std::vector<AssignResult>> useRoutineStore::assignRoutineToClients(
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!*alive)
+    if (!*asked.alive)
       co_return results;
     if (failure) {
       result.error = backend::userMessage(failure, services_.translator);
@@ -390,7 +333,7 @@ async::Task<std::vector<AssignResult>> useRoutineStore::assignRoutineToClients(
       } catch (...) {
         failure = std::current_exception();
       }
-      if (!*alive)
+      if (!*asked.alive)
         co_return results;
       if (failure)
         result.warning = backend::userMessage(failure, services_.translator);
@@ -411,8 +354,7 @@ async::Task<std::string> useRoutineStore::duplicateRoutine(std::string routineId
 
 async::Task<std::string> useRoutineStore::doDuplicate(std::string routineId, std::string trainerId,
                                                       std::optional<std::string> clientId) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   const auto source = co_await readRoutineTree(services_.database, routineId);
   if (!source)
     throw RoutineNotFound();
@@ -443,10 +385,10 @@ async::Task<std::string> useRoutineStore::doDuplicate(std::string routineId, std
                         std::move(setIds));
     std::rethrow_exception(failure);
   }
-  if (!*alive)
+  if (!*asked.alive)
     co_return copy.id;
   requestBackgroundSync();
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return copy.id;
   try {
     co_await doLoadRoutines(trainerId, false);
@@ -527,26 +469,25 @@ async::Task<void> useRoutineStore::removeCopy(std::vector<std::string> routineId
 // ---- the whole structure -------------------------------------------------
 
 async::Task<void> useRoutineStore::saveRoutineStructure(StructureSave save) {
-  const auto alive = alive_;
-  const auto generation = generation_;
+  const StoreRequest asked = request();
   auto activations = co_await backend::saveRoutineStructure(
       services_.client, services_.connectivity, save.routineId, save.patch, save.days);
   // Signed out meanwhile: the mirror is no longer this trainer's to write.
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   co_await applyActivations(services_.database, std::move(activations));
   co_await rewriteRoutineStructure(services_.database, save.routineId, save.patch,
                                    std::move(save.days));
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   const auto& t = db::routines();
   const std::vector<db::OrderBy> anyOrder;
   const auto routine =
       co_await db::selectRows(services_.database, t, db::eq(t.id, save.routineId), anyOrder, 1);
-  if (!current(alive, generation))
+  if (!current(asked))
     co_return;
   co_await loadRoutineDetail(save.routineId);
-  if (!routine.empty() && current(alive, generation))
+  if (!routine.empty() && current(asked))
     co_await loadRoutines(routine.front()[t.trainerId]);
 }
 

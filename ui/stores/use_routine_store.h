@@ -29,7 +29,7 @@
 #include "src/lib/db/database.h"
 #include "ui/stores/background_sync.h"
 #include "ui/stores/routine_views.h"
-#include "ui/stores/store_listeners.h"
+#include "ui/stores/store.h"
 
 namespace kovra::ui::stores {
 
@@ -100,19 +100,9 @@ struct RoutineStoreServices {
   std::function<std::string()> newId = {};  // empty: db::generateId
 };
 
-class useRoutineStore {
+class useRoutineStore : public Store<RoutineState> {
  public:
   explicit useRoutineStore(RoutineStoreServices services);
-  ~useRoutineStore();
-  useRoutineStore(const useRoutineStore&) = delete;
-  useRoutineStore& operator=(const useRoutineStore&) = delete;
-
-  const RoutineState& state() const { return state_; }
-  [[nodiscard]] Subscription subscribe(StoreListeners::Listener listener) {
-    return listeners_.subscribe(std::move(listener));
-  }
-  // Back to the initial state; operations still running leave it alone.
-  void reset();
 
   async::Task<void> loadRoutines(std::string trainerId);
   async::Task<void> loadBacklogRoutines(std::string trainerId);
@@ -141,14 +131,10 @@ class useRoutineStore {
   async::Task<void> saveRoutineStructure(StructureSave save);
 
  private:
-  template <class T>
-  async::Task<T> tracked(bool RoutineState::*flag, async::Task<T> work);
-  void changed();
-  // False once the store is gone (`alive`) or was reset since `generation`.
-  bool current(const std::shared_ptr<bool>& alive, std::uint64_t generation) const {
-    return *alive && generation == generation_;
-  }
   void requestBackgroundSync();
+  // Queues a written routine for the next push and asks for a sync while the
+  // store lives. True when the store may still take the write into its state.
+  async::Task<bool> routineWritten(StoreRequest asked, std::string routineId);
 
   async::Task<void> doLoadRoutines(std::string trainerId, bool backlog);
   async::Task<void> doLoadDetail(std::string routineId);
@@ -168,10 +154,6 @@ class useRoutineStore {
                                std::vector<std::string> setIds);
 
   RoutineStoreServices services_;
-  RoutineState state_ = initialRoutineState();
-  StoreListeners listeners_;
-  std::uint64_t generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kovra::ui::stores

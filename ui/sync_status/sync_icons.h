@@ -1,6 +1,6 @@
 #pragma once
 
-// The pill's icon for each state, drawn like the shared icons.
+// The pill's icon for each state.
 
 #include "ui/sync_status/sync_status_text.h"
 #include "ui/view/node.h"

@@ -64,16 +64,25 @@ async::Task<void> syncStore::syncNow() {
   co_await services_.sync();
 }
 
-async::Task<void> syncStore::retryFailure(std::string table, std::string rowId) {
+async::Task<void> syncStore::refreshAndSync() {
   const std::shared_ptr<bool> alive = alive_;
-  std::vector<db::SyncRowRef> rows{{std::move(table), std::move(rowId)}};
-  co_await db::retryDeadLetteredRows(services_.database, std::move(rows));
-  if (!*alive)
-    co_return;
   co_await refreshPending();
   if (!*alive)
     co_return;
   co_await services_.sync();
+}
+
+async::Task<void> syncStore::retryRows(std::vector<db::SyncRowRef> rows) {
+  const std::shared_ptr<bool> alive = alive_;
+  co_await db::retryDeadLetteredRows(services_.database, std::move(rows));
+  if (!*alive)
+    co_return;
+  co_await refreshAndSync();
+}
+
+async::Task<void> syncStore::retryFailure(std::string table, std::string rowId) {
+  std::vector<db::SyncRowRef> rows{{std::move(table), std::move(rowId)}};
+  co_await retryRows(std::move(rows));
 }
 
 async::Task<void> syncStore::retryFailures() {
@@ -81,19 +90,15 @@ async::Task<void> syncStore::retryFailures() {
   const auto deadLettered = co_await db::getDeadLetteredRows(services_.database);
   if (!*alive)
     co_return;
-  if (!deadLettered.empty()) {
-    std::vector<db::SyncRowRef> rows;
-    rows.reserve(deadLettered.size());
-    for (const auto& row : deadLettered)
-      rows.push_back({row.table, row.rowId});
-    co_await db::retryDeadLetteredRows(services_.database, std::move(rows));
-    if (!*alive)
-      co_return;
-    co_await refreshPending();
-    if (!*alive)
-      co_return;
+  if (deadLettered.empty()) {
+    co_await services_.sync();
+    co_return;
   }
-  co_await services_.sync();
+  std::vector<db::SyncRowRef> rows;
+  rows.reserve(deadLettered.size());
+  for (const auto& row : deadLettered)
+    rows.push_back({row.table, row.rowId});
+  co_await retryRows(std::move(rows));
 }
 
 async::Task<void> syncStore::discardFailure(std::string table, std::string rowId) {
@@ -106,10 +111,7 @@ async::Task<void> syncStore::discardFailure(std::string table, std::string rowId
     co_await services_.reloadLists();
   if (!*alive)
     co_return;
-  co_await refreshPending();
-  if (!*alive)
-    co_return;
-  co_await services_.sync();
+  co_await refreshAndSync();
 }
 
 }  // namespace kovra::ui::sync_status

@@ -66,6 +66,10 @@ class syncStore {
 
  private:
   void changed();
+  // The pending counts anew, then a sync.
+  async::Task<void> refreshAndSync();
+  // Puts dead-lettered rows back in the queue, then refreshes and syncs.
+  async::Task<void> retryRows(std::vector<db::SyncRowRef> rows);
 
   SyncStoreServices services_;
   SyncStoreState state_;

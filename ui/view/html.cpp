@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text/markup_escape.h"
 #include "native/platform/window_shell.h"
 #include "ui/view/regions.h"
 
@@ -48,27 +49,9 @@ void appendLowered(std::string& out, std::string_view name) {
 
 // Quotes matter only inside attribute values, which are always double-quoted.
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
-  const std::string_view special = inAttribute ? std::string_view("&<>\"") : "&<>";
-  std::size_t at = 0;
-  for (std::size_t next = text.find_first_of(special); next != std::string_view::npos;
-       next = text.find_first_of(special, at)) {
-    out.append(text, at, next - at);
-    switch (text[next]) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += "&quot;";
-    }
-    at = next + 1;
-  }
-  out.append(text, at);
+  kovra::text::appendEscapedMarkup(
+      out, text,
+      inAttribute ? kovra::text::EscapedQuotes::Double : kovra::text::EscapedQuotes::None);
 }
 
 template <std::size_t N>

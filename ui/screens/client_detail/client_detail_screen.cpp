@@ -19,6 +19,7 @@
 #include "ui/screens/client_detail/adherence_summary.h"
 #include "ui/screens/client_detail/log_filter.h"
 #include "ui/screens/clients/medium_date.h"
+#include "ui/screens/routine_columns.h"
 #include "ui/stores/adherence_queries.h"
 #include "ui/stores/seen_hard_ratings.h"
 
@@ -96,21 +97,8 @@ ClientDetailScreen::ClientDetailScreen(RoutedScreenContext context, cd::ExportLo
   const auto& texts = context_.common.texts;
   routineTable_ = c::SortableTable<RoutineView>(
       "cd-routines",
-      {{.key = "name",
-        .header = texts.translate("routine.name"),
-        .cell = [](const RoutineView& routine) { return text(routine.name); },
-        .sortValue = [](const RoutineView& routine) -> c::SortValue { return routine.name; }},
-       {.key = "status",
-        .header = texts.translate("status.label"),
-        .cell =
-            [&texts](const RoutineView& routine) {
-              return routine.is_active
-                         ? c::badge(texts.translate("status.active"), c::BadgeTone::Success)
-                         : c::badge(texts.translate("status.inactive"), c::BadgeTone::Neutral);
-            },
-        .sortValue = [](const RoutineView& routine) -> c::SortValue {
-          return routine.is_active ? 0.0 : 1.0;
-        }},
+      {routineNameColumn(texts),
+       routineStatusColumn(texts),
        {.key = "toggle",
         .header = "",
         .cell =

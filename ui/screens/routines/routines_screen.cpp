@@ -5,11 +5,11 @@
 
 #include "base/async/detached.h"
 #include "base/log/log.h"
-#include "ui/components/badge.h"
 #include "ui/components/button.h"
 #include "ui/components/empty_state.h"
 #include "ui/components/icon.h"
 #include "ui/components/skeleton.h"
+#include "ui/screens/routine_columns.h"
 #include "ui/screens/routines/bulk_assign_outcome.h"
 #include "ui/view/page_protocol.h"
 
@@ -30,10 +30,6 @@ std::string stringArg(const UiEvent& event, const char* name) {
   return "";
 }
 
-c::SortValue statusRank(const RoutineView& routine) {
-  return routine.is_active ? 0.0 : 1.0;
-}
-
 }  // namespace
 
 RoutinesScreen::RoutinesScreen(RoutedScreenContext context)
@@ -44,34 +40,23 @@ RoutinesScreen::RoutinesScreen(RoutedScreenContext context)
       }) {
   const auto& texts = context_.common.texts;
   table_ = c::SortableTable<RoutineView>(
-      "routines",
-      {{.key = "name",
-        .header = texts.translate("routine.name"),
-        .cell = [](const RoutineView& routine) { return text(routine.name); },
-        .sortValue = [](const RoutineView& routine) -> c::SortValue { return routine.name; }},
-       {.key = "client",
-        .header = texts.translate("routine.assignTo"),
-        .cell =
-            [this](const RoutineView& routine) {
-              return h("span", {{"class", routine.client_id ? "" : "routines-table__template"}},
-                       {text(assignText(routine))});
-            },
-        .sortValue = [this](const RoutineView& routine) -> c::SortValue {
-          return assignText(routine);
-        }},
-       {.key = "status",
-        .header = texts.translate("status.label"),
-        .cell =
-            [&texts](const RoutineView& routine) {
-              return routine.is_active
-                         ? c::badge(texts.translate("status.active"), c::BadgeTone::Success)
-                         : c::badge(texts.translate("status.inactive"), c::BadgeTone::Neutral);
-            },
-        .sortValue = statusRank},
-       {.key = "actions",
-        .header = "",
-        .cell = [this](const RoutineView& routine) { return renderActions(routine); },
-        .className = "routines-table__actions"}});
+      "routines", {routineNameColumn(texts),
+                   {.key = "client",
+                    .header = texts.translate("routine.assignTo"),
+                    .cell =
+                        [this](const RoutineView& routine) {
+                          return h("span",
+                                   {{"class", routine.client_id ? "" : "routines-table__template"}},
+                                   {text(assignText(routine))});
+                        },
+                    .sortValue = [this](const RoutineView& routine) -> c::SortValue {
+                      return assignText(routine);
+                    }},
+                   routineStatusColumn(texts),
+                   {.key = "actions",
+                    .header = "",
+                    .cell = [this](const RoutineView& routine) { return renderActions(routine); },
+                    .className = "routines-table__actions"}});
 
   clientChanges_ = context_.stores.clients.subscribe([this] { changed(); });
   routineChanges_ = context_.stores.routines.subscribe([this] { changed(); });
