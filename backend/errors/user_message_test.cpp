@@ -30,12 +30,11 @@ ThrownValue errorWithMessage(std::string message) {
   return ErrorObject{.name = "Error", .message = std::move(message)};
 }
 
-struct Case {
-  std::string message;
-  bool shown;
-};
-
 TEST_F(UserMessageTest, ShowsSentencesAndReplacesTechnicalOrLongMessages) {
+  struct Case {
+    std::string message;
+    bool shown;
+  };
   const Case cases[] = {
       {"Invalid login credentials", true},
       {"Email not confirmed", true},

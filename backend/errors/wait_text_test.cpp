@@ -7,12 +7,11 @@
 namespace kovra::backend {
 namespace {
 
-struct Case {
-  double seconds;
-  const char* expected;
-};
-
 TEST(WaitText, RoundsUpToSecondsMinutesOrHours) {
+  struct Case {
+    double seconds;
+    const char* expected;
+  };
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   const Case cases[] = {
       {59.2, "60 s"},     {61, "2 min"},

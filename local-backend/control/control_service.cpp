@@ -10,7 +10,7 @@ HttpResponse controlError(int status, std::string message) {
   return HttpResponse::json(status, {{"message", std::move(message)}});
 }
 
-std::optional<nlohmann::json> objectBody(const HttpRequest& request) {
+std::optional<nlohmann::json> controlBody(const HttpRequest& request) {
   if (request.body.empty())
     return nlohmann::json::object();
   auto body = nlohmann::json::parse(request.body, nullptr, false);
@@ -35,7 +35,7 @@ HttpResponse ControlService::handle(const HttpRequest& request, std::string_view
   if (!secretsEqual(request.header("x-kovra-control").value_or(""), secret_)) {
     return controlError(401, "The control secret is missing or wrong");
   }
-  const auto body = objectBody(request);
+  const auto body = controlBody(request);
   if (!body)
     return controlError(400, "The body must be a JSON object");
   try {

@@ -3,16 +3,8 @@
 #include <cctype>
 
 namespace kovra::localbackend {
-namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
-
 int httpStatusForSqlstate(std::string_view code, bool authenticated) {
-  if (code.size() == 5 && startsWith(code, "PT") &&
+  if (code.size() == 5 && code.starts_with("PT") &&
       std::isdigit(static_cast<unsigned char>(code[2])) &&
       std::isdigit(static_cast<unsigned char>(code[3])) &&
       std::isdigit(static_cast<unsigned char>(code[4]))) {
@@ -39,7 +31,7 @@ int httpStatusForSqlstate(std::string_view code, bool authenticated) {
       {"38", 500}, {"39", 500}, {"3B", 500}, {"40", 500}, {"53", 503}, {"54", 500}, {"55", 500},
       {"57", 500}, {"58", 500}, {"F0", 500}, {"HV", 500}, {"P0", 500}, {"XX", 500}};
   for (const auto& [prefix, status] : kPrefixes) {
-    if (startsWith(code, prefix))
+    if (code.starts_with(prefix))
       return status;
   }
   return 400;

@@ -27,10 +27,6 @@ namespace {
 
 constexpr unsigned kJobIntervalSeconds = 300;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 std::int64_t wallClockSeconds() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -72,7 +68,7 @@ class ServerApp {
         http_(HttpServer::Routes{
                   [this](const HttpRequest& request) { return route(request); },
                   [this](const HttpRequest& request) {
-                    return startsWith(request.path, "/_kovra/") ? 0
+                    return request.path.starts_with("/_kovra/") ? 0
                                                                 : faults_.delayFor(request.path);
                   },
                   "/realtime/v1/websocket",
@@ -127,19 +123,19 @@ class ServerApp {
     const std::string& path = request.path;
     if (request.method == "OPTIONS")
       return preflight();
-    if (startsWith(path, "/_kovra/"))
+    if (path.starts_with("/_kovra/"))
       return control_.handle(request, path.substr(8));
     if (auto failure = faults_.takeFailure(request))
       return *failure;
-    if (startsWith(path, "/invite/"))
+    if (path.starts_with("/invite/"))
       return invitePage(path.substr(8));
 
     // Pages a browser opens, and public files, need no API key.
-    if (startsWith(path, "/auth/v1/authorize") || startsWith(path, "/auth/v1/local-consent")) {
+    if (path.starts_with("/auth/v1/authorize") || path.starts_with("/auth/v1/local-consent")) {
       return auth_.handle(request, path.substr(9));
     }
     const bool publicRead = (request.method == "GET" || request.method == "HEAD") &&
-                            startsWith(path, "/storage/v1/object/public/");
+                            path.starts_with("/storage/v1/object/public/");
     if (publicRead)
       return storage_.handle(request, CallerIdentity{}, path.substr(12));
 
@@ -147,9 +143,9 @@ class ServerApp {
     if (check.problem == IdentityProblem::NoApiKey || check.problem == IdentityProblem::BadApiKey) {
       return apiKeyRefusal(*check.problem);
     }
-    if (startsWith(path, "/auth/v1/"))
+    if (path.starts_with("/auth/v1/"))
       return auth_.handle(request, path.substr(9));
-    if (startsWith(path, "/rest/v1/")) {
+    if (path.starts_with("/rest/v1/")) {
       if (!check.identity) {
         const bool expired = check.problem == IdentityProblem::ExpiredToken;
         return restError(401, expired ? "PGRST303" : "PGRST301",
@@ -157,7 +153,7 @@ class ServerApp {
       }
       return rest_.handle(request, *check.identity, std::string_view(path).substr(9));
     }
-    if (startsWith(path, "/storage/v1/")) {
+    if (path.starts_with("/storage/v1/")) {
       if (!check.identity)
         return HttpResponse::json(
             400, {{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", check.detail}});

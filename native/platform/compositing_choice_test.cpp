@@ -21,7 +21,7 @@ TEST(CompositingChoice, OnlyARenderNodeCountsAsAGpu) {
       {{"by-path", "renderD129"}, true},
   };
   for (const auto& [entries, expected] : cases) {
-    testing::TempDirectory dri;
+    kovra::testing::TempDirectory dri;
     for (const auto& entry : entries)
       std::ofstream(dri.path() / entry).put('\n');
     EXPECT_EQ(hasGpuRenderNode(dri.path()), expected) << ::testing::PrintToString(entries);
@@ -29,7 +29,7 @@ TEST(CompositingChoice, OnlyARenderNodeCountsAsAGpu) {
 }
 
 TEST(CompositingChoice, AMissingDeviceFolderMeansNoGpu) {
-  testing::TempDirectory root;
+  kovra::testing::TempDirectory root;
   EXPECT_FALSE(hasGpuRenderNode(root.path() / "dri"));
 }
 

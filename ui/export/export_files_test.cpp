@@ -10,6 +10,7 @@
 #include "ui/export/export_table.h"
 #include "ui/export/file_in_place.h"
 #include "ui/export/routine_export.h"
+#include "ui/export/testing/english_texts.h"
 #include "ui/export/testing/exported_file_reader.h"
 #include "ui/export/training_history_export.h"
 #include "ui/export/workbook_writer.h"
@@ -20,13 +21,8 @@ namespace {
 using nlohmann::json;
 using testing::readExported;
 
-const i18n::Translator& english() {
-  static const i18n::Translator texts(i18n::loadEmbeddedCatalogs(), "en");
-  return texts;
-}
-std::string lookup(std::string_view key) {
-  return english().translate(key);
-}
+using testing::english;
+using testing::lookup;
 
 // A note as hostile as a client can type it.
 const std::string kLongNote = std::string(40000, 'n');

@@ -11,19 +11,15 @@
 #include "ui/export/routine_export.h"
 #include "ui/export/routine_print_sheet.h"
 #include "ui/export/sheet_name.h"
+#include "ui/export/testing/english_texts.h"
 #include "ui/export/workbook_writer.h"
 #include "ui/view/html.h"
 
 namespace kovra::ui::exports {
 namespace {
 
-const i18n::Translator& english() {
-  static const i18n::Translator texts(i18n::loadEmbeddedCatalogs(), "en");
-  return texts;
-}
-std::string lookup(std::string_view key) {
-  return english().translate(key);
-}
+using testing::english;
+using testing::lookup;
 
 TEST(CellGuard, QuotesTextsASpreadsheetWouldRun) {
   const std::pair<std::string, std::string> cases[] = {

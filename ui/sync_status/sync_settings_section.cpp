@@ -12,7 +12,7 @@ namespace c = components;
 
 namespace {
 
-constexpr const char* kSyncNow = "settings:sync-now";
+constexpr const char* kSettingsSyncNow = "settings:sync-now";
 constexpr const char* kRetryDeadLettered = "settings:sync-retry-dead-lettered";
 
 }  // namespace
@@ -59,7 +59,7 @@ Node SyncSettingsSection::render() const {
 
   Node row = h("div", {{"class", "settings-sync__row"}},
                {std::move(status), c::button({.label = texts.translate("settings.syncNow"),
-                                              .action = c::Action{kSyncNow},
+                                              .action = c::Action{kSettingsSyncNow},
                                               .variant = c::ButtonVariant::Outline,
                                               .icon = c::Icon::Refresh,
                                               .loading = state.isSyncing,
@@ -84,7 +84,7 @@ Node SyncSettingsSection::render() const {
 
 bool SyncSettingsSection::handleEvent(const UiEvent& event) {
   auto& store = services_.store;
-  if (event.action == kSyncNow) {
+  if (event.action == kSettingsSyncNow) {
     if (store.state().isSyncing)
       return true;
     async::spawnDetached(

@@ -10,11 +10,6 @@ const std::string* attributeOf(const Node& node, std::string_view name) {
   return node.isText() ? nullptr : node.attribute(name);
 }
 
-std::string attributeOr(const Node& node, std::string_view name, std::string fallback = {}) {
-  const std::string* value = attributeOf(node, name);
-  return value ? *value : fallback;
-}
-
 bool hasNonEmpty(const Node& node, std::string_view name) {
   const std::string* value = attributeOf(node, name);
   return value && !normalizedSpace(*value).empty();
@@ -106,6 +101,11 @@ std::string labelText(const Node& control, const TreeIndex& index) {
 }
 
 }  // namespace
+
+std::string attributeOr(const Node& node, std::string_view name, std::string fallback) {
+  const std::string* value = node.isText() ? nullptr : node.attribute(name);
+  return value ? *value : fallback;
+}
 
 std::string normalizedSpace(std::string_view text) {
   std::string result;

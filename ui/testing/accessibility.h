@@ -12,6 +12,9 @@
 
 namespace kovra::ui::testing {
 
+// The attribute's value; `fallback` when it is absent or `node` is text.
+std::string attributeOr(const Node& node, std::string_view name, std::string fallback = {});
+
 // The role of `element`, or empty text when it has none.
 std::string roleOf(const Node& element);
 

@@ -20,11 +20,6 @@ bool has(const Node& node, std::string_view attribute) {
   return !node.isText() && node.attribute(attribute) != nullptr;
 }
 
-std::string attributeOr(const Node& node, std::string_view name, std::string fallback = {}) {
-  const std::string* value = node.isText() ? nullptr : node.attribute(name);
-  return value ? *value : fallback;
-}
-
 bool isTextField(const Node& node) {
   if (node.tag() == "textarea")
     return true;
