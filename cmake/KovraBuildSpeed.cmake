@@ -29,6 +29,8 @@ endif()
 # shares are read once per batch instead of once per file.
 option(KOVRA_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(KOVRA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+# Test files are small beside the test framework's headers they all read.
+set(KOVRA_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a test executable")
 if(KOVRA_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KOVRA_UNITY_BATCH_SIZE})

@@ -75,6 +75,8 @@ function(kovra_add_test_executable executable)
   get_property(dependencies GLOBAL PROPERTY KOVRA_TEST_DEPENDENCIES_${executable})
   list(REMOVE_DUPLICATES libs)
   add_executable(${executable} ${sources})
+  set_target_properties(${executable} PROPERTIES UNITY_BUILD_BATCH_SIZE
+                                                 ${KOVRA_TEST_UNITY_BATCH_SIZE})
   target_include_directories(${executable} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${executable} PRIVATE ${libs} GTest::gmock GTest::gtest_main)
   if(definitions)

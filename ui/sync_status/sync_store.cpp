@@ -45,19 +45,22 @@ async::Task<void> syncStore::refreshPending() {
   auto deadLettered = co_await db::getDeadLetteredRows(services_.database);
   if (!*alive)
     co_return;
-  state_.deadLettered = std::move(deadLettered);
-  changed();
+  // The indicator rereads every few seconds; a reread that found nothing new
+  // must not redraw the window.
+  if (deadLettered != state_.deadLettered) {
+    state_.deadLettered = std::move(deadLettered);
+    changed();
+  }
   auto counts = co_await db::countPendingSync(services_.database);
   if (!*alive)
     co_return;
-  if (counts) {
-    state_.pendingCounts = std::move(*counts);
-    state_.pendingUnknown = false;
-  } else {
-    state_.pendingCounts.clear();
-    state_.pendingUnknown = true;
+  const bool unknown = !counts;
+  db::PendingCounts pendingCounts = counts ? std::move(*counts) : db::PendingCounts{};
+  if (unknown != state_.pendingUnknown || pendingCounts != state_.pendingCounts) {
+    state_.pendingCounts = std::move(pendingCounts);
+    state_.pendingUnknown = unknown;
+    changed();
   }
-  changed();
 }
 
 async::Task<void> syncStore::syncNow() {

@@ -61,6 +61,33 @@ TEST_F(SyncStoreTest, UnreadableCountsLeaveThePendingStateUnknown) {
   EXPECT_TRUE(store_->state().pendingCounts.empty());
 }
 
+TEST_F(SyncStoreTest, ARereadTellsListenersOnlyWhenThePendingStateChanged) {
+  addPendingRoutineTree("r1");
+  run(store_->refreshPending());
+  int changes = 0;
+  auto watch = store_->subscribe([&] { ++changes; });
+  const auto changesOfAReread = [&] {
+    changes = 0;
+    run(store_->refreshPending());
+    return changes;
+  };
+  EXPECT_EQ(changesOfAReread(), 0) << "nothing new, nothing to redraw";
+
+  giveUpOn("routines", "r1");
+  EXPECT_GT(changesOfAReread(), 0) << "a row given up on";
+  EXPECT_EQ(store_->state().deadLettered.size(), 1u);
+  EXPECT_EQ(changesOfAReread(), 0);
+
+  exec("UPDATE routine_days SET pending_sync = 0 WHERE routine_id = ?", {"r1"});
+  EXPECT_EQ(changesOfAReread(), 1) << "a count that moved";
+  EXPECT_EQ(changesOfAReread(), 0);
+
+  exec("DROP TABLE exercise_sets");
+  EXPECT_EQ(changesOfAReread(), 1) << "counts that became unreadable";
+  EXPECT_TRUE(store_->state().pendingUnknown);
+  EXPECT_EQ(changesOfAReread(), 0);
+}
+
 TEST_F(SyncStoreTest, DiscardingAGivenUpRoutineRemovesItsWholePendingTree) {
   addPendingRoutineTree("r1");
   addPendingRoutineTree("r2");

@@ -52,6 +52,7 @@ struct DeadLetteredRow {
   std::optional<std::string> lastError;
   std::int64_t attempts = 0;
   std::optional<TimeMs> deadAt;
+  bool operator==(const DeadLetteredRow&) const = default;
 };
 // Newest first. Logs and returns nothing on error.
 async::Task<std::vector<DeadLetteredRow>> getDeadLetteredRows(Database& db);
