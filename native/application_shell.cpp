@@ -1,5 +1,7 @@
 #include "native/application_shell.h"
 
+#include "base/files/private_files.h"
+#include "base/log/log.h"
 #include "native/app_directories.h"
 #include "native/identity.h"
 #include "native/migration_list.h"
@@ -24,6 +26,12 @@ ApplicationPaths userApplicationPaths() {
 
 ShellBuilder applicationShell(const ApplicationPaths& paths,
                               std::optional<std::string> deepLinkAddress) {
+  // Everything under it is one trainer's: the owner's alone.
+  try {
+    files::createPrivateDirectory(paths.configDirectory);
+  } catch (const std::filesystem::filesystem_error& e) {
+    log::warn("[app] cannot create the configuration folder: " + std::string(e.what()));
+  }
   auto migrations = migrationList();
 
   ShellBuilder builder = ShellBuilder::withDefaults();

@@ -61,18 +61,21 @@ JwtCheck verifyJwt(std::string_view token, std::string_view secret, std::int64_t
     check.problem = JwtProblem::BadSignature;
     return check;
   }
+  // A token that never expires would outlive any sign-out or revocation.
   const auto exp = claims->find("exp");
-  if (exp != claims->end()) {
-    if (!exp->is_number()) {
-      check.problem = JwtProblem::Malformed;
-      return check;
-    }
-    const auto expiry = exp->get<std::int64_t>();
-    if (expiry <= nowSeconds) {
-      check.problem = JwtProblem::Expired;
-      check.expiredSeconds = nowSeconds - expiry;
-      return check;
-    }
+  if (exp == claims->end()) {
+    check.problem = JwtProblem::NoExpiry;
+    return check;
+  }
+  if (!exp->is_number()) {
+    check.problem = JwtProblem::Malformed;
+    return check;
+  }
+  const auto expiry = exp->get<std::int64_t>();
+  if (expiry <= nowSeconds) {
+    check.problem = JwtProblem::Expired;
+    check.expiredSeconds = nowSeconds - expiry;
+    return check;
   }
   check.claims = std::move(claims);
   return check;
@@ -88,6 +91,8 @@ std::string describe(JwtProblem problem) {
       return "JWSError JWSInvalidSignature";
     case JwtProblem::Expired:
       return "JWT expired";
+    case JwtProblem::NoExpiry:
+      return "JWT has no expiry (exp)";
   }
   return "JWT invalid";
 }

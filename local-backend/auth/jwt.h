@@ -13,7 +13,7 @@ namespace kovra::localbackend {
 
 std::string signJwt(const nlohmann::json& claims, std::string_view secret);
 
-enum class JwtProblem { Malformed, UnsupportedAlgorithm, BadSignature, Expired };
+enum class JwtProblem { Malformed, UnsupportedAlgorithm, BadSignature, Expired, NoExpiry };
 
 struct JwtCheck {
   std::optional<nlohmann::json> claims;  // set when the token is valid
@@ -21,7 +21,8 @@ struct JwtCheck {
   std::int64_t expiredSeconds = 0;       // how long ago an expired token ran out
 };
 
-// Verifies signature and expiry ("exp", seconds since the epoch) at `nowSeconds`.
+// Verifies signature and expiry ("exp", seconds since the epoch, required) at
+// `nowSeconds`.
 [[nodiscard]] JwtCheck verifyJwt(std::string_view token, std::string_view secret,
                                  std::int64_t nowSeconds);
 

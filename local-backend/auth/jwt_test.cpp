@@ -38,6 +38,10 @@ TEST(Jwt, TamperedForeignExpiredAndUnsignedTokensAreRefused) {
       {"alg none", unsigned_, "secret", kNow, JwtProblem::UnsupportedAlgorithm},
       {"two parts", "abc.def", "secret", kNow, JwtProblem::Malformed},
       {"not base64", "a$b.c$d.e$f", "secret", kNow, JwtProblem::Malformed},
+      {"no expiry", signJwt({{"sub", "u1"}, {"role", "authenticated"}}, "secret"), "secret", kNow,
+       JwtProblem::NoExpiry},
+      {"expiry not a number", signJwt({{"sub", "u1"}, {"exp", "never"}}, "secret"), "secret", kNow,
+       JwtProblem::Malformed},
   };
   for (const auto& testCase : cases) {
     const auto check = verifyJwt(testCase.token, testCase.secret, testCase.now);

@@ -6,6 +6,7 @@
 
 #include "local-backend/auth/auth_fields.h"
 #include "local-backend/auth/jwt.h"
+#include "local-backend/auth/redirect_allow_list.h"
 #include "local-backend/common/random_token.h"
 #include "local-backend/db/role_transaction.h"
 #include "local-backend/pages/html_page.h"
@@ -34,16 +35,8 @@ OAuthConsent::OAuthConsent(Database& database, const AuthSettings& settings)
     : database_(database), settings_(settings) {}
 
 std::string OAuthConsent::redirectTarget(std::string_view requested) const {
-  for (const auto& allowed : settings_.redirectAllowList) {
-    if (!allowed.empty() && allowed.back() == '*') {
-      if (requested.substr(0, allowed.size() - 1) ==
-          std::string_view(allowed).substr(0, allowed.size() - 1)) {
-        return std::string(requested);
-      }
-    } else if (requested == allowed) {
-      return std::string(requested);
-    }
-  }
+  if (redirectAllowed(requested, settings_.redirectAllowList))
+    return std::string(requested);
   return settings_.publicUrl;
 }
 

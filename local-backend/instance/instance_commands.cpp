@@ -35,8 +35,7 @@ constexpr auto kShutdownLimit = std::chrono::seconds(10);
 // Redirects an OAuth flow may return to: the application's deep link and
 // pages on this machine.
 const std::vector<std::string> kRedirectAllowList = {
-    "com.brindlework.tervala.kovra.desktop://auth/callback", "http://127.0.0.1*",
-    "http://localhost*"};
+    "com.brindlework.tervala.kovra.desktop://auth/callback"};
 
 std::string urlFor(int port) {
   return "http://127.0.0.1:" + std::to_string(port);

@@ -11,17 +11,13 @@
 namespace kovra::localbackend {
 namespace {
 
-constexpr std::array<const char*, 11> kSchemaFiles = {"00_roles.sql",
-                                                      "01_auth.sql",
-                                                      "02_tables.sql",
-                                                      "03_policies.sql",
-                                                      "04_procedures.sql",
-                                                      "05_notifications.sql",
-                                                      "06_storage.sql",
-                                                      "07_accounts.sql",
-                                                      "08_invite_email.sql",
-                                                      "09_invitation_clock.sql",
-                                                      "seed.sql"};
+constexpr std::array<const char*, 12> kSchemaFiles = {
+    "00_roles.sql",           "01_auth.sql",
+    "02_tables.sql",          "03_policies.sql",
+    "04_procedures.sql",      "05_notifications.sql",
+    "06_storage.sql",         "07_accounts.sql",
+    "08_invite_email.sql",    "09_invitation_clock.sql",
+    "10_identity_guards.sql", "seed.sql"};
 
 std::string_view schemaFile(const char* name) {
   const auto bytes = embedded::findEmbeddedFile(name);

@@ -78,6 +78,58 @@ TEST_F(LocalBackendRest, ATrainersWriteToAnotherTrainersRoutineAnswers42501) {
             "Strength Block");
 }
 
+// Row-level security lets a user write their own rows; these columns are
+// still not theirs to set through the table.
+TEST_F(LocalBackendRest, NoUserSetsTheirAddressTheirConfirmedRoleOrARelationsStatus) {
+  const auto patch = [&](const std::string& path, const std::string& body) {
+    return client.request(
+        "PATCH", path, body,
+        {{"Authorization", "Bearer " + trainer.accessToken}, {"Prefer", "return=representation"}});
+  };
+  const std::string mine = "/rest/v1/profiles?id=eq." + trainer.userId;
+  const struct {
+    const char* label;
+    std::string path;
+    std::string body;
+  } refused[] = {
+      {"own e-mail", mine, R"({"email":"taken@elsewhere.test"})"},
+      {"own confirmed role", mine, R"({"role":"client"})"},
+      {"a relation's status", "/rest/v1/professional_clients?professional_id=eq." + trainer.userId,
+       R"({"status":"inactive"})"},
+  };
+  for (const auto& [label, path, body] : refused) {
+    const Reply reply = patch(path, body);
+    EXPECT_EQ(reply.status, 403) << label << ": " << reply.body;
+    EXPECT_EQ(reply.json().value("code", ""), "42501") << label;
+  }
+  const Reply own = client.get(
+      "/rest/v1/profiles?select=email,role,full_name&id=eq." + trainer.userId, trainer.accessToken);
+  EXPECT_EQ(own.json()[0]["email"], kTrainerEmail);
+  EXPECT_EQ(own.json()[0]["role"], "trainer");
+
+  const Session other = client.signIn(kOtherTrainerEmail);
+  const Reply activeAtOnce =
+      client.post("/rest/v1/professional_clients",
+                  nlohmann::json::array({{{"professional_id", trainer.userId},
+                                          {"client_id", other.userId},
+                                          {"service_type", "training"},
+                                          {"status", "active"}}}),
+                  trainer.accessToken);
+  EXPECT_EQ(activeAtOnce.status, 403) << activeAtOnce.body;
+
+  // What is theirs still changes, and an upsert that resends the same address
+  // passes (and puts the shared demo trainer's name back).
+  EXPECT_EQ(patch(mine, R"({"full_name":"Renamed Trainer"})").status, 200);
+  const Reply upsert =
+      client.post("/rest/v1/profiles?on_conflict=id",
+                  nlohmann::json::array({{{"id", trainer.userId},
+                                          {"email", kTrainerEmail},
+                                          {"role", "trainer"},
+                                          {"full_name", own.json()[0]["full_name"]}}}),
+                  trainer.accessToken, kUpsert);
+  EXPECT_EQ(upsert.status, 201) << upsert.body;
+}
+
 TEST_F(LocalBackendRest, ClientsSeeOnlyTheirOwnRowsAndTrainersTheirClients) {
   const Session client_ = client.signIn(kClientEmail);
   const Reply ownLogs = client.get("/rest/v1/exercise_logs?select=client_id", client_.accessToken);
@@ -227,6 +279,11 @@ TEST_F(LocalBackendRest, MissingForgedAndExpiredCredentialsAreRefused) {
        "PGRST301"},
       {"garbage token", {{"Authorization", "Bearer not.a.jwt"}}, 401, "PGRST301"},
       {"expired token", {{"Authorization", "Bearer " + expired}}, 401, "PGRST303"},
+      {"token that never expires",
+       {{"Authorization", "Bearer " + signJwt({{"sub", kTrainerId}, {"role", "authenticated"}},
+                                              TestInstance::get().jwtSecret)}},
+       401,
+       "PGRST301"},
       {"anonymous", {}, 401, "42501"},
   };
   for (const auto& testCase : cases) {

@@ -1,14 +1,25 @@
 #include "native/local_storage/local_storage.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/files/private_files.h"
 #include "base/log/log.h"
 
 namespace kovra::native {
 
 LocalStorage::LocalStorage(std::filesystem::path file) : file_(std::move(file)) {
+  try {
+    files::restrictToOwner(file_);  // written before it was created private
+  } catch (const std::filesystem::filesystem_error& e) {
+    log::warn("[storage] cannot make local storage private: " + std::string(e.what()));
+  }
   std::ifstream input(file_, std::ios::binary);
   if (!input)
     return;
@@ -65,25 +76,57 @@ std::vector<std::string> LocalStorage::keys() const {
   return result;
 }
 
+namespace {
+
+// A temporary file of our own beside `file`, created 0600 (mkstemp's mode),
+// written whole; empty when it could not be. Nobody else ever writes it.
+std::filesystem::path writeTemporaryBeside(const std::filesystem::path& file,
+                                           const std::string& bytes) {
+  std::string name = file.string() + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    log::warn("[storage] cannot write local storage: " + name + ": " + std::strerror(errno));
+    return {};
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const auto wrote = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (wrote < 0 && errno == EINTR)
+      continue;
+    if (wrote <= 0)
+      break;
+    written += static_cast<std::size_t>(wrote);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (written < bytes.size() || !closed) {
+    log::warn("[storage] cannot write local storage: " + name);
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    return {};
+  }
+  return name;
+}
+
+}  // namespace
+
 bool LocalStorage::save() const {
-  std::error_code error;
-  std::filesystem::create_directories(file_.parent_path(), error);
+  try {
+    files::createPrivateDirectory(file_.parent_path());
+  } catch (const std::filesystem::filesystem_error& e) {
+    log::warn("[storage] cannot create the local storage folder: " + std::string(e.what()));
+    return false;
+  }
   nlohmann::json object = nlohmann::json::object();
   for (const auto& [key, value] : items_)
     object[key] = value;
-  const std::filesystem::path temporary = file_.string() + ".tmp";
-  {
-    std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-    output << object.dump();
-    output.flush();
-    if (!output) {
-      log::warn("[storage] cannot write local storage: " + temporary.string());
-      return false;
-    }
-  }
+  const auto temporary = writeTemporaryBeside(file_, object.dump());
+  if (temporary.empty())
+    return false;
+  std::error_code error;
   std::filesystem::rename(temporary, file_, error);
   if (error) {
     log::warn("[storage] cannot replace local storage: " + error.message());
+    std::filesystem::remove(temporary, error);
     return false;
   }
   return true;

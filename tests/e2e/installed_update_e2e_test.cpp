@@ -27,6 +27,7 @@
 #include "native/services/updater/build_install.h"
 #include "native/services/updater/minisign.h"
 #include "native/services/updater/minisign_signer.h"
+#include "native/services/updater/release_comment.h"
 #include "native/services/updater/test_archive.h"
 #include "native/services/updater/test_update_server.h"
 #include "native/services/updater/update_manifest.h"
@@ -83,10 +84,12 @@ class InstalledUpdate : public ::testing::Test {
   void publish(bool tamper) {
     std::string archive = upd::testing::tarGz({
         {.name = "tervala-kovra", .content = nextProgram_, .mode = 0755},
-        {.name = upd::kBuildMarker, .content = ""},
+        {.name = upd::kBuildMarker, .content = KOVRA_NEXT_VERSION "\n"},
     });
     const std::string signature = upd::base64Encode(
-        upd::signBytes(key_.secret, archive, "file:tervala-kovra-" KOVRA_NEXT_VERSION ".tar.gz"));
+        upd::signBytes(key_.secret, archive,
+                       upd::releaseComment(KOVRA_NEXT_VERSION, upd::platformKey(), 1790000000,
+                                           "tervala-kovra-" KOVRA_NEXT_VERSION ".tar.gz")));
     if (tamper)
       archive[archive.size() / 2] ^= 0x01;
     server_.offerBuild(kManifestPath, kArchivePath,

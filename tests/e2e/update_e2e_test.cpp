@@ -15,6 +15,7 @@
 #include "base/async/testing/run_until.h"
 #include "i18n/catalogs.h"
 #include "native/services/updater/minisign_signer.h"
+#include "native/services/updater/release_comment.h"
 #include "native/services/updater/test_archive.h"
 #include "native/services/updater/test_update_server.h"
 #include "native/services/updater/updater.h"
@@ -99,8 +100,10 @@ class UpdateInARealWindow : public ::testing::Test {
   // Publishes the newer build; `tamper` flips one byte after signing.
   void publish(bool tamper) {
     std::string archive = upd::testing::buildArchive("0.2.0");
-    const std::string signature =
-        upd::base64Encode(upd::signBytes(key_.secret, archive, "file:tervala-kovra-0.2.0.tar.gz"));
+    const std::string signature = upd::base64Encode(
+        upd::signBytes(key_.secret, archive,
+                       upd::releaseComment("0.2.0", upd::platformKey(), 1790000000,
+                                           "tervala-kovra-0.2.0.tar.gz")));
     if (tamper)
       archive[archive.size() / 2] ^= 0x01;
     server_.offerBuild(kManifestPath, kArchivePath,

@@ -146,6 +146,28 @@ TEST_F(ExportFiles, TheHistoryCsvRoundTripsThroughACsvReader) {
             "Reps Completed,Weight Used,Difficulty,Sets logged");
 }
 
+// No cell that either reading of the file gives may start a formula.
+TEST_F(ExportFiles, TheCsvHoldsNoFormulaSplitOnCommasOrOnSemicolons) {
+  auto semicolons = logged("2026-11-05T07:30:00.000Z", "Press;+Push", "medium");
+  semicolons.repsProgrammed = "8, 10;-2";
+  semicolons.actualWeight = "=1;@SUM(A1)";
+  semicolons.setsDetail = "ok;=1+1\n-3 kg\r\n=cmd|' /C calc'!A0";
+  auto rows = history();
+  rows.push_back(semicolons);
+  const auto read = readExported("csv", csv(trainingHistoryTable(rows, lookup)));
+  for (const auto* reading : {"rows", "semicolon_rows"}) {
+    ASSERT_GT(read[reading].size(), rows.size()) << reading;
+    for (const auto& row : read[reading])
+      for (const std::string cell : row)
+        EXPECT_TRUE(cell.empty() ||
+                    std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos)
+            << reading << ": " << cell.substr(0, 40);
+  }
+  // Split on commas, each text is the trainer's, only guarded.
+  EXPECT_EQ(read["rows"].back()[3], "8, 10;'-2");
+  EXPECT_EQ(read["rows"].back()[9], "ok;'=1+1\n'-3 kg\r\n'=cmd|' /C calc'!A0");
+}
+
 RoutineExport routine() {
   RoutineExportExercise squat{.name = "Squat", .notes = "=HYPERLINK(\"x\")"};
   squat.sets = {{.id = "a",

@@ -43,6 +43,15 @@ TEST(CsvField, GuardsThenQuotesWhatWouldSplitTheField) {
       {"plain", "plain"},
       {"", ""},
       {"Ана Лебедева", "Ана Лебедева"},
+      // Each part a ";" locale reads as a cell of its own.
+      {"ok;=1+1", "ok;'=1+1"},
+      {"=a;+b;;@c", "'=a;'+b;;'@c"},
+      {"8;-2, 3", "\"8;'-2, 3\""},
+      {"two\n-lines", "\"two\n'-lines\""},
+      {"a\r\n=b", "\"a\r\n'=b\""},
+      {"x;\t1", "x;'\t1"},
+      {"a;b", "a;b"},
+      {";", ";"},
   };
   for (const auto& [text, field] : cases)
     EXPECT_EQ(csvField(text), field) << text;

@@ -1,6 +1,7 @@
 #include "native/services/sql/sql_service.h"
 
 #include "base/async/offload.h"
+#include "base/files/private_files.h"
 #include "native/services/sql/database_address.h"
 #include "native/services/sql/migration_runner.h"
 #include "native/services/sql/sql_error.h"
@@ -42,8 +43,11 @@ async::Task<std::string> SqlService::load(std::string db) {
     }
     auto connection = std::make_unique<Connection>();
     auto openAndMigrate = [file, db, directory = directory_, migrations] {
-      std::error_code ignored;
-      std::filesystem::create_directories(directory, ignored);
+      try {
+        files::createPrivateDirectory(directory);
+      } catch (const std::filesystem::filesystem_error& e) {
+        throw SqlError("error opening database " + db + ": " + e.what());
+      }
       auto database = std::make_shared<SqliteDatabase>(file, db);
       applyMigrations(*database, migrations);
       return database;

@@ -1,6 +1,7 @@
 #include "native/services/sql/sql_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -47,6 +48,35 @@ TEST_F(SqlServiceTest, FirstLoadCreatesTheDirectoryAndAppliesMigrations) {
       "sqlite:vantelo.db", "SELECT version FROM _kovra_migrations ORDER BY version", {}));
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(std::get<std::int64_t>(rows[7].at(0)), 8);
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777u;
+}
+
+// Whatever the umask, and for a file an older build left readable to all.
+TEST_F(SqlServiceTest, TheDatabaseItsLogsAndTheirFolderAreTheOwnersAlone) {
+  const mode_t previous = ::umask(0);
+  const auto file = service_.directory() / "vantelo.db";
+  std::filesystem::create_directories(service_.directory());
+  std::filesystem::permissions(service_.directory(), std::filesystem::perms::all);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::ofstream(file.string() + suffix);
+    std::filesystem::permissions(file.string() + suffix, std::filesystem::perms::all);
+  }
+  blockOn(service_.load("sqlite:vantelo.db"));
+  blockOn(service_.execute("sqlite:vantelo.db", "CREATE TABLE t (n INTEGER)", {}));
+  EXPECT_EQ(modeOf(service_.directory()), 0700u);
+  for (const char* suffix : {"", "-wal", "-shm"})
+    EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << suffix;
+
+  blockOn(service_.load("sqlite:fresh.db"));
+  blockOn(service_.execute("sqlite:fresh.db", "CREATE TABLE t (n INTEGER)", {}));
+  for (const char* suffix : {"", "-wal", "-shm"})
+    EXPECT_EQ(modeOf((service_.directory() / "fresh.db").string() + suffix), 0600u) << suffix;
+  ::umask(previous);
 }
 
 TEST_F(SqlServiceTest, LaterLoadsInTheProcessApplyNothing) {
@@ -141,8 +171,9 @@ TEST_F(SqlServiceTest, ACorruptFileFailsTheOpenWithAClearError) {
 TEST_F(SqlServiceTest, AnUnreadableDirectoryFailsTheOpen) {
   std::filesystem::create_directories(service_.directory().parent_path());
   std::ofstream(service_.directory()) << "a file where the directory should be";
-  EXPECT_NE(expectLoadFailure("sqlite:vantelo.db").find("unable to open database file"),
-            std::string::npos);
+  const std::string failure = expectLoadFailure("sqlite:vantelo.db");
+  EXPECT_NE(failure.find("error opening database sqlite:vantelo.db"), std::string::npos) << failure;
+  EXPECT_NE(failure.find(service_.directory().string()), std::string::npos) << failure;
 }
 
 TEST_F(SqlServiceTest, CloseForgetsTheConnection) {

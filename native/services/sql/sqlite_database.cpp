@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "base/files/private_files.h"
 #include "native/services/sql/sql_error.h"
 
 namespace kovra::native::sql {
@@ -12,6 +13,15 @@ void SqliteDatabase::CloseDatabase::operator()(sqlite3* db) const {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::string address)
     : address_(std::move(address)) {
+  // The mirror holds a trainer's clients: the owner's alone. SQLite gives the
+  // -wal and -shm files it creates the database file's mode.
+  try {
+    files::createPrivateFile(file);
+    for (const char* companion : {"-wal", "-shm"})
+      files::restrictToOwner(file.string() + companion);
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw SqlError("error opening database " + address_ + " (" + file.string() + "): " + e.what());
+  }
   sqlite3* opened = nullptr;
   const int rc =
       sqlite3_open_v2(file.c_str(), &opened,
@@ -27,7 +37,9 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::string ad
     // Reading the journal mode is the first real read of the file, so a corrupt
     // or foreign file fails here, at open, rather than at some later query.
     // WAL keeps each small write cheap for the one-statement-at-a-time data layer.
-    executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // Deleted rows are overwritten, so that a wiped mirror keeps no readable rows.
+    executeScript(
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON;");
   } catch (const SqlError& e) {
     throw SqlError("error opening database " + address_ + " (" + file.string() + "): " + e.what());
   }

@@ -4,10 +4,27 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <fstream>
+
+#include "native/services/updater/semantic_version.h"
 #include "native/services/updater/update_error.h"
 
 namespace kovra::native::updater {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The first line of an unpacked build's marker.
+std::string markedVersion(const fs::path& marker) {
+  std::ifstream in(marker, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  return line;
+}
+
+}  // namespace
 
 InstallTarget runningInstall() {
   std::error_code error;
@@ -22,7 +39,7 @@ fs::path stagingFolder(const InstallTarget& target) {
   return target.folder.parent_path() / ("." + target.folder.filename().string() + ".incoming");
 }
 
-void installBuild(const fs::path& archive, const InstallTarget& target,
+void installBuild(const fs::path& archive, const InstallTarget& target, std::string_view version,
                   const UnpackLimits& limits) {
   if (!fs::is_regular_file(target.folder / target.executable) ||
       !fs::is_regular_file(target.folder / kBuildMarker))
@@ -42,6 +59,13 @@ void installBuild(const fs::path& archive, const InstallTarget& target,
       throw UpdateError("the archive holds no " + target.executable + " program");
     if (!fs::is_regular_file(fs::symlink_status(staging / kBuildMarker)))
       throw UpdateError("the archive is not a build");
+    // The signature named the version; the build itself must agree.
+    const std::string built = markedVersion(staging / kBuildMarker);
+    const auto builtVersion = SemanticVersion::parse(built);
+    const auto offeredVersion = SemanticVersion::parse(version);
+    if (!builtVersion || !offeredVersion || compareVersions(*builtVersion, *offeredVersion) != 0)
+      throw UpdateError("the archive holds version " + (built.empty() ? "(none)" : built) +
+                        ", not the " + std::string(version) + " it was offered as");
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.folder.c_str(), RENAME_EXCHANGE) !=
         0)
       throw UpdateError("the new build could not be swapped in");

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "native/services/updater/build_archive.h"
 
@@ -14,7 +15,8 @@ namespace kovra::native::updater {
 
 // Every installed build's folder holds this file, and so does every build
 // archive: an update never replaces a folder that is not an installed build
-// (a development tree, say), and never installs what is not a build.
+// (a development tree, say), and never installs what is not a build. Its
+// first line is the build's version.
 inline constexpr const char* kBuildMarker = ".tervala-kovra-build";
 
 struct InstallTarget {
@@ -26,10 +28,11 @@ struct InstallTarget {
 // The folder the running program was started from.
 InstallTarget runningInstall();
 
-// Unpacks a verified archive and swaps it in. Throws UpdateError and leaves
-// the installed build untouched when anything before the swap fails.
+// Unpacks a verified archive and swaps it in, when the build inside says it
+// is `version`. Throws UpdateError and leaves the installed build untouched
+// when anything before the swap fails.
 void installBuild(const std::filesystem::path& archive, const InstallTarget& target,
-                  const UnpackLimits& limits = {});
+                  std::string_view version, const UnpackLimits& limits = {});
 
 // The side folder an install unpacks into.
 std::filesystem::path stagingFolder(const InstallTarget& target);

@@ -31,7 +31,7 @@ class BuildInstall : public ::testing::Test {
 };
 
 TEST_F(BuildInstall, SwapsTheNewBuildInWholeAndLeavesNothingBeside) {
-  installBuild(archiveOf(testing::buildArchive("0.2.0")), target_);
+  installBuild(archiveOf(testing::buildArchive("0.2.0")), target_, "0.2.0");
 
   EXPECT_EQ(runningVersion(), "0.2.0");
   EXPECT_EQ(testing::readFile(target_.folder / "share/VERSION"), "0.2.0\n");
@@ -41,7 +41,8 @@ TEST_F(BuildInstall, SwapsTheNewBuildInWholeAndLeavesNothingBeside) {
 
 TEST_F(BuildInstall, AnInstallCutShortLeavesTheInstalledBuildWhichStillStarts) {
   const std::string whole = testing::buildArchive("0.2.0");
-  EXPECT_THROW(installBuild(archiveOf(whole.substr(0, whole.size() - 30)), target_), UpdateError);
+  EXPECT_THROW(installBuild(archiveOf(whole.substr(0, whole.size() - 30)), target_, "0.2.0"),
+               UpdateError);
 
   EXPECT_EQ(runningVersion(), "0.1.3");
   EXPECT_TRUE(fs::exists(target_.folder / "old-only"));
@@ -54,7 +55,7 @@ TEST_F(BuildInstall, WhatAKilledInstallLeftBesideIsClearedByTheNextOne) {
   testing::writeFile(stagingFolder(target_) / "tervala-kovra", "#!/bin/sh\necho half\n");
   EXPECT_EQ(runningVersion(), "0.1.3");
 
-  installBuild(archiveOf(testing::buildArchive("0.2.0")), target_);
+  installBuild(archiveOf(testing::buildArchive("0.2.0")), target_, "0.2.0");
   EXPECT_EQ(runningVersion(), "0.2.0");
   EXPECT_FALSE(fs::exists(stagingFolder(target_)));
 }
@@ -69,10 +70,28 @@ TEST_F(BuildInstall, AnArchiveWithoutTheProgramOrClimbingOutIsNotSwappedIn) {
                       {.name = "../tervala-kovra/old-only", .content = "overwritten"}}),
   };
   for (const auto& archive : refused) {
-    EXPECT_THROW(installBuild(archiveOf(archive), target_), UpdateError);
+    EXPECT_THROW(installBuild(archiveOf(archive), target_, "0.2.0"), UpdateError);
     EXPECT_EQ(runningVersion(), "0.1.3");
     EXPECT_EQ(testing::readFile(target_.folder / "old-only"), "gone after an update");
   }
+}
+
+// An old build relabelled: the marker inside says what it really is.
+TEST_F(BuildInstall, ABuildWhoseOwnVersionIsNotTheOfferedOneIsNotSwappedIn) {
+  const std::pair<std::string, std::string> refused[] = {
+      {testing::buildArchive("0.1.0"), "99.0.0"},
+      {testing::tarGz({{.name = "tervala-kovra", .content = "#!/bin/sh\n", .mode = 0755},
+                       {.name = ".tervala-kovra-build", .content = ""}}),
+       "0.2.0"},
+      {testing::buildArchive("0.2.0"), "not a version"},
+  };
+  for (const auto& [archive, offered] : refused) {
+    EXPECT_THROW(installBuild(archiveOf(archive), target_, offered), UpdateError) << offered;
+    EXPECT_EQ(runningVersion(), "0.1.3");
+    EXPECT_FALSE(fs::exists(stagingFolder(target_)));
+  }
+  installBuild(archiveOf(testing::buildArchive("0.2.0")), target_, "v0.2.0");
+  EXPECT_EQ(runningVersion(), "0.2.0");
 }
 
 TEST_F(BuildInstall, NeverReplacesAFolderThatIsNotAnInstalledBuild) {
@@ -85,7 +104,8 @@ TEST_F(BuildInstall, NeverReplacesAFolderThatIsNotAnInstalledBuild) {
   fs::create_directory(empty.folder);
 
   for (const auto& target : {tree, empty}) {
-    EXPECT_THROW(installBuild(archiveOf(testing::buildArchive("0.2.0")), target), UpdateError);
+    EXPECT_THROW(installBuild(archiveOf(testing::buildArchive("0.2.0")), target, "0.2.0"),
+                 UpdateError);
     EXPECT_FALSE(fs::exists(target.folder / "share"));
   }
   EXPECT_EQ(testing::readFile(tree.folder / "CMakeCache.txt"), "kept");

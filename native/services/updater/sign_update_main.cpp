@@ -14,6 +14,9 @@
 
 #include "native/services/updater/minisign.h"
 #include "native/services/updater/minisign_signer.h"
+#include "native/services/updater/release_comment.h"
+#include "native/services/updater/semantic_version.h"
+#include "native/services/updater/update_manifest.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ using namespace kovra::native::updater;
 int usage() {
   std::cerr
       << "usage: kovra-sign-update generate-key <secret-key-file>\n"
-         "       kovra-sign-update sign <secret-key-file> <archive>\n"
+         "       kovra-sign-update sign <secret-key-file> <archive> <version> [<platform>]\n"
          "       kovra-sign-update verify <public-key-setting> <archive> [<signature-file>]\n";
   return 2;
 }
@@ -77,11 +80,16 @@ int generateKey(const fs::path& secretPath) {
   return 0;
 }
 
-int sign(const fs::path& secretPath, const fs::path& archive) {
+// The version and platform are signed with the archive: the updater refuses
+// a build offered as anything else.
+int sign(const fs::path& secretPath, const fs::path& archive, const std::string& version,
+         const std::string& platform) {
   refuseInsideRepository(secretPath);
+  if (!SemanticVersion::parse(version))
+    throw std::runtime_error("not a version: " + version);
   const MinisignSecretKey key = parseSecretKeyFile(readFile(secretPath), password());
   const std::string comment =
-      "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + archive.filename().string();
+      releaseComment(version, platform, std::time(nullptr), archive.filename().string());
   const std::string signature = signPrehash(key, prehashFile(archive), comment);
   writeFile(archive.string() + ".minisig", signature,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -105,8 +113,8 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "generate-key" && argc == 3)
       return generateKey(argv[2]);
-    if (command == "sign" && argc == 4)
-      return sign(argv[2], argv[3]);
+    if (command == "sign" && (argc == 5 || argc == 6))
+      return sign(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : platformKey());
     if (command == "verify" && (argc == 4 || argc == 5))
       return verify(argv[2], argv[3],
                     argc == 5 ? fs::path(argv[4]) : fs::path(std::string(argv[3]) + ".minisig"));

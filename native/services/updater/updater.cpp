@@ -5,6 +5,7 @@
 
 #include "base/async/offload.h"
 #include "native/services/updater/minisign.h"
+#include "native/services/updater/release_comment.h"
 #include "native/services/updater/update_error.h"
 
 namespace kovra::native::updater {
@@ -89,6 +90,8 @@ async::Task<void> Updater::downloadAndInstall(UpdateOffer offer,
   // Both are read before any byte is fetched: a bad key or signature needs no download.
   const MinisignPublicKey key = parsePublicKeySetting(options_.publicKey);
   const MinisignSignature signature = parseSignature(offer.signature);
+  // Verified with the archive below, the comment binds the offered version.
+  checkReleaseComment(signature.trustedComment, offer.version, options_.platform);
 
   auto file = std::make_shared<DownloadFile>();
   std::optional<BodyBudget> budget;
@@ -118,9 +121,9 @@ async::Task<void> Updater::downloadAndInstall(UpdateOffer offer,
 
   const InstallTarget target = options_.target;
   const UnpackLimits limits = options_.unpackLimits;
-  auto verifyAndInstall = [file, key, signature, target, limits] {
+  auto verifyAndInstall = [file, key, signature, target, limits, version = offer.version] {
     verifySignature(key, signature, prehashFile(file->path()));
-    installBuild(file->path(), target, limits);
+    installBuild(file->path(), target, version, limits);
   };
   co_await async::offload(verifyAndInstall);
 }

@@ -6,6 +6,7 @@
 #include "base/async/detached.h"
 #include "base/async/testing/run_until.h"
 #include "native/services/updater/minisign_signer.h"
+#include "native/services/updater/release_comment.h"
 #include "native/services/updater/test_archive.h"
 #include "native/services/updater/test_update_server.h"
 #include "native/services/updater/update_error.h"
@@ -19,6 +20,9 @@ using testing::TemporaryFolder;
 
 constexpr const char* kManifestPath = "/updates/kovra-desktop/latest.json";
 constexpr const char* kArchivePath = "/builds/tervala-kovra-0.2.0.tar.gz";
+// What the signing command writes for the offered build.
+const std::string kReleaseComment =
+    releaseComment("0.2.0", "linux-x86_64", 1790000000, "kovra.tar.gz");
 
 template <class T>
 T run(async::Task<T> task) {
@@ -54,7 +58,7 @@ class UpdaterFlow : public ::testing::Test {
                         .chunked = chunked});
   }
   void publishSigned(const std::string& archive, bool chunked = false) {
-    publish(archive, base64Encode(signBytes(ours_.secret, archive, "file:kovra.tar.gz")), chunked);
+    publish(archive, base64Encode(signBytes(ours_.secret, archive, kReleaseComment)), chunked);
   }
 
   // What an update that must fail failed with.
@@ -122,10 +126,10 @@ TEST_F(UpdaterFlow, AServerWithoutALengthStartsWithAnUnknownTotal) {
 
 TEST_F(UpdaterFlow, OnlyTheGenuineSignatureInstallsEveryOtherLeavesTheRunningBuild) {
   const std::string archive = testing::buildArchive("0.2.0");
-  const std::string comment = "file:kovra.tar.gz";
+  const std::string comment = kReleaseComment;
   const std::string genuine = signBytes(ours_.secret, archive, comment);
   std::string tamperedComment = genuine;
-  tamperedComment.replace(tamperedComment.find(comment), comment.size(), "file:other.tar.gz");
+  tamperedComment.replace(tamperedComment.find("file:kovra.tar.gz"), 17, "file:other.tar.gz");
   struct Case {
     const char* name;
     std::string served;
@@ -154,6 +158,31 @@ TEST_F(UpdaterFlow, OnlyTheGenuineSignatureInstallsEveryOtherLeavesTheRunningBui
   Updater updater(options());
   update(updater);
   EXPECT_EQ(installedVersion(), "0.2.0");
+}
+
+// The manifest is not signed: whoever serves it may offer an old, genuinely
+// signed build as a newer one. The signed comment and the build itself say no.
+TEST_F(UpdaterFlow, AnOlderSignedBuildOfferedAsANewerOneIsRefused) {
+  const std::string old = testing::buildArchive("0.1.0");
+  const struct {
+    const char* name;
+    std::string comment;
+    std::string failure;
+  } refused[] = {
+      {"signed as what it is", releaseComment("0.1.0", "linux-x86_64", 1, "kovra.tar.gz"),
+       "signed as version 0.1.0, not the 0.2.0"},
+      {"signed before versions were", "timestamp:1\tfile:kovra.tar.gz", "does not name"},
+      {"signed for another platform", releaseComment("0.2.0", "darwin-aarch64", 1, "kovra.tar.gz"),
+       "signed for darwin-aarch64"},
+      {"signed as the offered version", kReleaseComment, "holds version 0.1.0, not the 0.2.0"},
+  };
+  for (const auto& c : refused) {
+    publish(old, base64Encode(signBytes(ours_.secret, old, c.comment)));
+    Updater updater(options());
+    EXPECT_THAT(failureOf(updater), ::testing::HasSubstr(c.failure)) << c.name;
+    EXPECT_EQ(installedVersion(), "0.1.3") << c.name;
+    EXPECT_FALSE(fs::exists(stagingFolder(installed_))) << c.name;
+  }
 }
 
 TEST_F(UpdaterFlow, TheCheckReadsTheEndpointsAnswer) {
@@ -186,7 +215,7 @@ TEST_F(UpdaterFlow, NoFeedConfiguredMeansNoCheckAtAll) {
 
 TEST_F(UpdaterFlow, RefusesHostileServersWithoutInstallingAnything) {
   const std::string archive = testing::buildArchive("0.2.0");
-  const std::string signature = base64Encode(signBytes(ours_.secret, archive, "c"));
+  const std::string signature = base64Encode(signBytes(ours_.secret, archive, kReleaseComment));
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -228,7 +257,7 @@ TEST_F(UpdaterFlow, RefusesHostileServersWithoutInstallingAnything) {
          const std::string climbing = testing::tarGz(
              {{.name = "tervala-kovra", .content = "#!/bin/sh\necho 0.2.0\n", .mode = 0755},
               {.name = "../escaped", .content = "x"}});
-         publish(climbing, base64Encode(signBytes(ours_.secret, climbing, "c")));
+         publish(climbing, base64Encode(signBytes(ours_.secret, climbing, kReleaseComment)));
        },
        "outside its folder"},
   };

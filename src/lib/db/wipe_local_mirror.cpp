@@ -24,6 +24,15 @@ async::Task<void> wipeLocalMirror(Database& db) {
     co_return;
   }
   co_await clearAllDeadLetters(db);
+  // The deleted rows' old pages may still sit in the write-ahead log and in
+  // free pages: fold the log in, rewrite the file, and empty the log again.
+  try {
+    co_await db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    co_await db.execute("VACUUM");
+    co_await db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (...) {
+    log::warn("[db] the wiped mirror could not be compacted:", std::current_exception());
+  }
 }
 
 }  // namespace kovra::db

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "src/lib/db/inbox_store.h"
 #include "src/lib/db/mirror_test_fixture.h"
 
@@ -52,6 +54,30 @@ TEST_F(WipeTest, EmptiesTheMirrorAndDeadLettersButNotTheInboxOrMarkers) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM set_log_watermarks"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notification_inbox"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_backfills"), 1);
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What a wipe leaves on disk, read as a stranger would: the raw bytes of the
+// database file and of its write-ahead log.
+TEST_F(WipeTest, NoWipedRowCanBeReadBackFromTheFiles) {
+  const std::string names[] = {"Zoraida Quintanilla", "Bartolomeo Ferrucci"};
+  for (int i = 0; i < 200; ++i)
+    exec("INSERT INTO profiles (id, email, full_name, role, created_at) VALUES (?, ?, ?, ?, 1)",
+         {"p" + std::to_string(i), "x" + std::to_string(i) + "@gym.test",
+          names[i % 2] + " " + std::string(300, 'n'), "client"});
+  const auto file = dir_.path() / "config" / "vantelo.db";
+  const auto before = bytesOf(file) + bytesOf(file.string() + "-wal");
+  ASSERT_NE(before.find(names[0]), std::string::npos) << "the fixture reaches the files";
+
+  run(wipeLocalMirror(db_));
+  const auto after = bytesOf(file) + bytesOf(file.string() + "-wal");
+  for (const auto& name : names)
+    EXPECT_EQ(after.find(name), std::string::npos) << name;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_inbox"), 1);
 }
 
 TEST_F(WipeTest, StopsAtTheFirstFailureWithoutThrowing) {

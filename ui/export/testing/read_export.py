@@ -5,7 +5,8 @@ prints what a spreadsheet program would see, as JSON.
   read_export.py workbook FILE  -> sheet names, creator, frozen pane, column
                                    widths, the header cells' style, every cell
   read_export.py csv FILE       -> the rows as Python's csv module parses them,
-                                   and whether the file starts with a BOM
+                                   split on "," and on ";", and whether the
+                                   file starts with a BOM
 """
 import csv
 import io
@@ -141,6 +142,8 @@ def read_csv(path):
         'bom': data.startswith(b'\xef\xbb\xbf'),
         'crlf': b'\r\n' in data,
         'rows': list(csv.reader(io.StringIO(text, newline=''))),
+        # As a spreadsheet whose list separator is ";" reads the same bytes.
+        'semicolon_rows': list(csv.reader(io.StringIO(text, newline=''), delimiter=';')),
     }
 
 
