@@ -211,12 +211,40 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
       result = Result<Session>::failure(*answer.error);
       const auto status = answer.error->status.value_or(0);
       // A refused refresh token ends the session; no answer keeps it for a retry.
-      if (status >= 400 && status < 500)
-        co_await removeSession(self);
+      // A refresh token works once: another window may have used it and stored
+      // the session that came back, which this window then takes instead.
+      if (status >= 400 && status < 500) {
+        if (auto newer = co_await storedSessionOtherThan(self, refreshToken)) {
+          self->session = *newer;
+          self->scheduleRefresh();
+          self->notify(AuthEvent::TokenRefreshed);
+          result = Result<Session>::success(std::move(*newer));
+        } else {
+          co_await removeSession(self);
+        }
+      }
     }
     self->refreshing.reset();
     outcome.resolve(result);
     co_return result;
+  }
+
+  // The stored session when it holds another refresh token than `refused`.
+  static Task<std::optional<Session>> storedSessionOtherThan(std::shared_ptr<Impl> self,
+                                                             std::string refused) {
+    if (!self->options.persistSession || !self->storage)
+      co_return std::nullopt;
+    std::optional<std::string> stored;
+    try {
+      stored = co_await self->storage->load();
+    } catch (...) {
+      log::warn("[auth] could not read the stored session:", std::current_exception());
+    }
+    const auto json = stored ? parseJsonBody(*stored) : std::nullopt;
+    auto session = json ? Session::fromJson(*json, nowSeconds()) : std::nullopt;
+    if (!session || session->refreshToken == refused)
+      co_return std::nullopt;
+    co_return session;
   }
 
   static Task<void> restore(std::shared_ptr<Impl> self) {

@@ -178,6 +178,33 @@ TEST_F(AuthClientTest, ARefusedRefreshEndsTheSessionAndNoAnswerKeepsIt) {
   EXPECT_FALSE(stored_->has_value());
 }
 
+// Two windows share the stored session. The first refreshes; the second's copy
+// still holds the refresh token the server has now used up. Its refusal must
+// not sign the trainer out of both windows: the stored session is newer.
+TEST_F(AuthClientTest, AWindowWhoseRefreshTokenWasUsedElsewhereTakesTheStoredSession) {
+  http_.on("POST", "/auth/v1/token?grant_type=password",
+           FakeTransport::json(200, tokenAnswer("access-1", "refresh-1", 3600)));
+  auto main = makeClient();
+  (void)run(main->signInWithPassword("coach@example.com", "pw"));
+  auto clientWindow = makeClient();
+  EXPECT_EQ(run(clientWindow->bearerToken()), "access-1");
+
+  http_.on("POST", "/auth/v1/token?grant_type=refresh_token",
+           FakeTransport::json(200, tokenAnswer("access-2", "refresh-2", 3600)));
+  ASSERT_TRUE(run(main->refreshSession()).ok());
+  http_.on(
+      "POST", "/auth/v1/token?grant_type=refresh_token",
+      FakeTransport::json(
+          400, R"({"error_code":"refresh_token_already_used","msg":"Invalid Refresh Token"})"));
+  const auto taken = run(clientWindow->refreshSession());
+  ASSERT_TRUE(taken.ok());
+  EXPECT_EQ(taken.data->accessToken, "access-2");
+  EXPECT_EQ(run(clientWindow->bearerToken()), "access-2");
+  ASSERT_TRUE(stored_->has_value());
+  EXPECT_NE(stored_->value().find("refresh-2"), std::string::npos);
+  EXPECT_TRUE(main->currentSession().has_value());
+}
+
 TEST_F(AuthClientTest, SignOutEndsEverySessionButKeepsItWhenTheServerCannotBeReached) {
   http_.on("POST", "/auth/v1/token?grant_type=password",
            FakeTransport::json(200, tokenAnswer("access-1", "refresh-1", 3600)));

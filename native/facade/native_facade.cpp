@@ -38,6 +38,14 @@ async::Task<sql::ExecuteResult> NativeFacade::execute(std::string db, std::strin
       std::move(db), std::move(query), std::move(values));
 }
 
+// A batch of writes is allowed wherever a single write is.
+async::Task<std::vector<sql::ExecuteResult>> NativeFacade::executeAll(
+    std::string db, std::vector<sql::SqlStatement> statements) {
+  require("sql", "execute");
+  co_return co_await service<services::SqlPlugin>().service().executeAll(std::move(db),
+                                                                         std::move(statements));
+}
+
 async::Task<sql::SqlRows> NativeFacade::select(std::string db, std::string query,
                                                sql::SqlValues values) {
   require("sql", "select");

@@ -26,6 +26,8 @@ class NativeFacade final : public sql::SqlApi {
 
   // "plugin:sql|..." (the data layer takes the facade as its SqlApi).
   async::Task<std::string> load(std::string db) override;
+  async::Task<std::vector<sql::ExecuteResult>> executeAll(
+      std::string db, std::vector<sql::SqlStatement> statements) override;
   async::Task<sql::ExecuteResult> execute(std::string db, std::string query,
                                           sql::SqlValues values) override;
   async::Task<sql::SqlRows> select(std::string db, std::string query,

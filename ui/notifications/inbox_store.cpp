@@ -119,26 +119,27 @@ async::Task<void> InboxStore::load(std::string userId) {
   mergeIn(std::move(entries));
 }
 
-async::Task<void> InboxStore::receive(std::string userId, std::string type, nlohmann::json data,
+async::Task<bool> InboxStore::receive(std::string userId, std::string type, nlohmann::json data,
                                       CurrencyTest current, std::optional<ArrivalDetails> arrival) {
   const std::shared_ptr<bool> alive = alive_;
   if (!co_await stillCurrentAfterWipe(current))
-    co_return;
+    co_return false;
   if (!claim(userId))
-    co_return;
+    co_return false;
   const std::uint64_t generation = generation_;
   InboxEntry entry{arrival ? arrival->id : db::generateId(), std::move(type), std::move(data),
                    arrival ? arrival->createdAt : async::now(), std::nullopt};
 
   bool stored = false;
+  bool news = true;
   try {
-    co_await db::insertInboxNotification(database_, toRow(userId, entry));
-    stored = true;
+    news = co_await db::insertInboxNotification(database_, toRow(userId, entry));
+    stored = news;
   } catch (...) {
     log::warn("[inbox] could not persist notification", std::current_exception());
   }
   if (!*alive)
-    co_return;
+    co_return false;
   if (!unchanged(generation, userId, current)) {
     if (stored) {
       try {
@@ -147,11 +148,12 @@ async::Task<void> InboxStore::receive(std::string userId, std::string type, nloh
         log::warn("[inbox] could not remove a late notification", std::current_exception());
       }
     }
-    co_return;
+    co_return false;
   }
   std::vector<InboxEntry> incoming;
   incoming.push_back(std::move(entry));
   mergeIn(std::move(incoming));
+  co_return news;
 }
 
 async::Task<void> InboxStore::backfill(std::string userId, std::vector<InboxEntry> entries,

@@ -65,7 +65,10 @@ class InboxStore {
   [[nodiscard]] events::Subscription subscribe(std::function<void()> listener);
 
   async::Task<void> load(std::string userId);
-  async::Task<void> receive(std::string userId, std::string type, nlohmann::json data,
+  // True when the notification is news on this device: every window of the
+  // process hears it, and only the one that stored it first (or could not
+  // store it) says so. False for an arrival no longer current.
+  async::Task<bool> receive(std::string userId, std::string type, nlohmann::json data,
                             CurrencyTest current = {},
                             std::optional<ArrivalDetails> arrival = std::nullopt);
   // `entries` oldest first; the cursor is saved once they are stored.

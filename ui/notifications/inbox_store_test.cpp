@@ -50,6 +50,11 @@ TEST(InboxMergeTest, AnIncomingEntryReplacesItsIdButAReadOneStaysRead) {
   EXPECT_EQ(merged[0].readAt, read.readAt);
 }
 
+// A receive run on its own, its answer (whether to announce it) unused.
+async::Task<void> withoutAnswer(async::Task<bool> receiving) {
+  co_await std::move(receiving);
+}
+
 class InboxStoreTest : public db::MirrorTest {
  protected:
   InboxStoreTest() { EXPECT_TRUE(bootstrap()); }
@@ -120,14 +125,14 @@ TEST_F(InboxStoreTest, AnArrivalDuringTheWipeIsNotKeptForTheNextUser) {
   bool listening = true;
   run(inbox_.receive("trainer-a", "client_inactive", {}, {}, ArrivalDetails{"before", kT0}));
   // One arrival already on its way to the mirror, one arriving while the wipe runs.
-  async::spawnDetached(inbox_.receive(
+  async::spawnDetached(withoutAnswer(inbox_.receive(
       "trainer-a", "client_inactive", {}, [&] { return listening; },
-      ArrivalDetails{"in-flight", kT0}));
+      ArrivalDetails{"in-flight", kT0})));
   auto wiping = inbox_.wipe();
   listening = false;
-  async::spawnDetached(inbox_.receive(
+  async::spawnDetached(withoutAnswer(inbox_.receive(
       "trainer-a", "client_inactive", {}, [&] { return listening; },
-      ArrivalDetails{"during", kT0}));
+      ArrivalDetails{"during", kT0})));
   EXPECT_TRUE(inbox_.state().entries.empty());
   settle();
   ASSERT_TRUE(wiping.settled());

@@ -118,17 +118,22 @@ void NotificationListener::arrived(const std::shared_ptr<Run>& run, const nlohma
   };
   async::spawnDetached(
       [](InboxStore& inbox, std::string userId, std::string type, nlohmann::json data,
-         CurrencyTest current, std::optional<ArrivalDetails> arrival) -> async::Task<void> {
+         CurrencyTest current, std::optional<ArrivalDetails> arrival,
+         std::function<void(const std::string&, const std::string&)> showDesktop,
+         RenderedNotification rendered) -> async::Task<void> {
+        // Every window hears the event; the desktop shows it once.
+        bool news = true;
         try {
-          co_await inbox.receive(std::move(userId), std::move(type), std::move(data),
-                                 std::move(current), std::move(arrival));
+          news = co_await inbox.receive(std::move(userId), std::move(type), std::move(data),
+                                        current, std::move(arrival));
         } catch (...) {
-          // The desktop notification below is shown whatever the inbox did.
+          // A failed inbox still announces it: the desktop may be all the trainer sees.
         }
-      }(services_.inbox, run->userId, type, std::move(data), std::move(current),
-                                                                      std::move(arrival)),
+        if (news && current())
+          showDesktop(rendered.title, rendered.body);
+      }(services_.inbox, run->userId, type, std::move(data), current, std::move(arrival),
+                                        services_.showDesktop, *rendered),
       "[notifications] receive");
-  services_.showDesktop(rendered->title, rendered->body);
 }
 
 async::Task<void> NotificationListener::backfillLoop(std::shared_ptr<Run> run) {

@@ -55,7 +55,11 @@ class NotificationListenerTest : public db::MirrorTest {
  protected:
   NotificationListenerTest() {
     EXPECT_TRUE(bootstrap());
-    listener_ = std::make_unique<NotificationListener>(ListenerServices{
+    listener_ = listenerOver(inbox_);
+  }
+  // A window's listener: its own inbox store over the shared mirror.
+  std::unique_ptr<NotificationListener> listenerOver(InboxStore& inbox) {
+    return std::make_unique<NotificationListener>(ListenerServices{
         [this]() -> async::Task<void> {
           ++tokenRefreshes_;
           co_return;
@@ -85,7 +89,7 @@ class NotificationListenerTest : public db::MirrorTest {
             matching.resize(200);
           co_return backend::Result<json>::success(json(matching));
         },
-        inbox_,
+        inbox,
         [this](const std::string& title, const std::string& body) {
           desktop_.push_back(title + "|" + body);
         },
@@ -145,6 +149,34 @@ TEST_F(NotificationListenerTest, ALiveNotificationReachesTheInboxAndTheDesktop) 
   EXPECT_EQ(inbox_.state().entries[0].receivedAt, at);
   EXPECT_EQ(desktop_, std::vector<std::string>{
                           "Workout completed|Ann completed Strength - Leg day · Monday"});
+}
+
+// A client's window and the main window both listen; the trainer hears the
+// event once, and both inboxes list it.
+TEST_F(NotificationListenerTest, EveryWindowHearsAnEventAndTheDesktopShowsItOnce) {
+  startAndJoin();
+  InboxStore otherInbox{db_};
+  auto otherWindow = listenerOver(otherInbox);
+  otherWindow->start("trainer-a");
+  settle();
+  server_.subscribed();
+  settle();
+  ASSERT_EQ(server_.joins.size(), 2u);
+  const auto event = row("n1", "client_inactive", clock_.wallNow());
+  for (const auto& joined : server_.joins)
+    joined->onNotification(event);
+  settle();
+  EXPECT_EQ(desktop_.size(), 1u);
+  EXPECT_EQ(inboxIds(), std::vector<std::string>{"n1"});
+  ASSERT_EQ(otherInbox.state().entries.size(), 1u);
+  EXPECT_EQ(storedRows(), 1);
+
+  // A second event is news again.
+  for (const auto& joined : server_.joins)
+    joined->onNotification(row("n2", "client_inactive", clock_.wallNow()));
+  settle();
+  EXPECT_EQ(desktop_.size(), 2u);
+  otherWindow->stop();
 }
 
 TEST_F(NotificationListenerTest, UnknownForgedOrForeignMessagesAreDropped) {

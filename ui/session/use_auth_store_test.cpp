@@ -43,6 +43,10 @@ class LoggingSql final : public native::sql::SqlApi {
     }
     return inner_.execute(std::move(db), std::move(query), std::move(values));
   }
+  async::Task<std::vector<native::sql::ExecuteResult>> executeAll(
+      std::string db, std::vector<native::sql::SqlStatement> statements) override {
+    return inner_.executeAll(std::move(db), std::move(statements));
+  }
   async::Task<native::sql::SqlRows> select(std::string db, std::string query,
                                            native::sql::SqlValues values) override {
     if (failCounts && query.starts_with("SELECT COUNT(*)"))

@@ -69,9 +69,10 @@ async::Task<void> deleteRowsById(db::Database& database, const db::TableObject& 
   }
 }
 
-async::Task<void> markRowsPendingSync(db::Database& database, const std::string& table,
-                                      std::vector<std::string> ids) {
+std::vector<db::Statement> markRowsPendingSyncStatements(const std::string& table,
+                                                         std::vector<std::string> ids) {
   db::requireSyncTable(table);
+  std::vector<db::Statement> statements;
   for (auto& chunk : idChunks(std::move(ids), 1)) {
     const std::string list = placeholders(chunk.size());
     db::Statement flag{"UPDATE " + table + " SET pending_sync = 1 WHERE id IN (" + list + ")", {}};
@@ -81,9 +82,16 @@ async::Task<void> markRowsPendingSync(db::Database& database, const std::string&
       flag.params.emplace_back(id);
       forget.params.emplace_back(id);
     }
-    co_await database.execute(std::move(flag));
-    co_await database.execute(std::move(forget));
+    statements.push_back(std::move(flag));
+    statements.push_back(std::move(forget));
   }
+  return statements;
+}
+
+async::Task<void> markRowsPendingSync(db::Database& database, const std::string& table,
+                                      std::vector<std::string> ids) {
+  for (auto& statement : markRowsPendingSyncStatements(table, std::move(ids)))
+    co_await database.execute(std::move(statement));
 }
 
 }  // namespace kovra::ui::stores

@@ -37,5 +37,8 @@ async::Task<void> deleteRowsById(db::Database& database, const db::TableObject& 
 // not pushed, and the statement's failure otherwise.
 async::Task<void> markRowsPendingSync(db::Database& database, const std::string& table,
                                       std::vector<std::string> ids);
+// Its statements, for a caller that writes them in one transaction.
+std::vector<db::Statement> markRowsPendingSyncStatements(const std::string& table,
+                                                         std::vector<std::string> ids);
 
 }  // namespace kovra::ui::stores

@@ -9,19 +9,23 @@
 
 namespace kovra::ui::stores {
 
-async::Task<void> rewriteRoutineStructure(db::Database& database, std::string routineId,
-                                          backend::StructurePatch patch,
-                                          std::vector<backend::StructureDay> days) {
+namespace {
+
+std::vector<db::Statement> rewriteStatements(const std::string& routineId,
+                                             const backend::StructurePatch& patch,
+                                             const std::vector<backend::StructureDay>& days) {
   const auto now = async::now();
+  std::vector<db::Statement> statements;
   const std::string daysOfRoutine = "SELECT id FROM routine_days WHERE routine_id = ?";
-  co_await database.execute(
-      "DELETE FROM exercise_sets WHERE exercise_id IN (SELECT id FROM exercises WHERE "
-      "routine_day_id IN (" +
-          daysOfRoutine + "))",
-      routineId);
-  co_await database.execute("DELETE FROM exercises WHERE routine_day_id IN (" + daysOfRoutine + ")",
-                            routineId);
-  co_await database.execute("DELETE FROM routine_days WHERE routine_id = ?", routineId);
+  statements.push_back(
+      {"DELETE FROM exercise_sets WHERE exercise_id IN (SELECT id FROM exercises "
+       "WHERE routine_day_id IN (" +
+           daysOfRoutine + "))",
+       db::bindValues(routineId)});
+  statements.push_back({"DELETE FROM exercises WHERE routine_day_id IN (" + daysOfRoutine + ")",
+                        db::bindValues(routineId)});
+  statements.push_back(
+      {"DELETE FROM routine_days WHERE routine_id = ?", db::bindValues(routineId)});
 
   const auto& routines = db::routines();
   std::optional<std::string> clientId = patch.clientId;
@@ -31,8 +35,8 @@ async::Task<void> rewriteRoutineStructure(db::Database& database, std::string ro
       routines.name(patch.name), routines.clientId(clientId), routines.isActive(patch.isActive),
       routines.progressionType(patch.progressionType), routines.updatedAt(now),
       routines.syncedAt(now), routines.pendingSync(false));
-  co_await db::updateRows(database, routines, std::move(routineValues),
-                          db::eq(routines.id, routineId));
+  statements.push_back(
+      db::updateStatement(routines, std::move(routineValues), db::eq(routines.id, routineId)));
 
   const auto& dayTable = db::routineDays();
   const auto& exerciseTable = db::exercises();
@@ -72,9 +76,24 @@ async::Task<void> rewriteRoutineStructure(db::Database& database, std::string ro
       }
     }
   }
-  co_await insertRowsInBatches(database, dayTable, std::move(dayRows));
-  co_await insertRowsInBatches(database, exerciseTable, std::move(exerciseRows));
-  co_await insertRowsInBatches(database, setTable, std::move(setRows));
+  const auto insert = [&statements, now](const db::TableObject& table,
+                                         std::vector<std::vector<db::Assignment>> rows) {
+    for (auto& statement : insertRowsStatements(table, std::move(rows), now))
+      statements.push_back(std::move(statement));
+  };
+  insert(dayTable, std::move(dayRows));
+  insert(exerciseTable, std::move(exerciseRows));
+  insert(setTable, std::move(setRows));
+  return statements;
+}
+
+}  // namespace
+
+async::Task<void> rewriteRoutineStructure(db::Database& database, std::string routineId,
+                                          backend::StructurePatch patch,
+                                          std::vector<backend::StructureDay> days) {
+  // One transaction: a rewrite cut short must not leave the routine without its days.
+  co_await database.executeAll(rewriteStatements(routineId, patch, days));
 }
 
 async::Task<void> applyActivations(db::Database& database,

@@ -1,6 +1,7 @@
 #include "ui/stores/use_routine_store.h"
 
 #include <algorithm>
+#include <iterator>
 #include <type_traits>
 #include <unordered_set>
 
@@ -67,6 +68,61 @@ std::vector<std::string> distinctInOrder(const std::vector<std::string>& ids) {
       distinct.push_back(id);
   }
   return distinct;
+}
+
+// The rows of a copied routine, and their pending flags.
+std::vector<db::Statement> copyStatements(const RoutineDetail& copy) {
+  const auto now = async::now();
+  const auto& routines = db::routines();
+  const auto& days = db::routineDays();
+  const auto& exercises = db::exercises();
+  const auto& sets = db::exerciseSets();
+
+  std::vector<std::vector<db::Assignment>> routineRows, dayRows, exerciseRows, setRows;
+  routineRows.push_back(db::assignments(
+      routines.id(copy.id), routines.trainerId(copy.trainer_id), routines.clientId(copy.client_id),
+      routines.name(copy.name), routines.isActive(false),
+      routines.progressionType(copy.progression_type), routines.createdAt(now),
+      routines.updatedAt(now), routines.pendingSync(true)));
+  std::vector<std::string> dayIds, exerciseIds, setIds;
+  for (const auto& day : copy.routine_days) {
+    dayIds.push_back(day.id);
+    dayRows.push_back(db::assignments(days.id(day.id), days.routineId(copy.id),
+                                      days.dayName(day.day_name), days.weekday(day.weekday),
+                                      days.order(day.order), days.pendingSync(true)));
+    for (const auto& exercise : day.exercises) {
+      exerciseIds.push_back(exercise.id);
+      exerciseRows.push_back(db::assignments(
+          exercises.id(exercise.id), exercises.routineDayId(day.id), exercises.name(exercise.name),
+          exercises.youtubeUrl(exercise.youtube_url), exercises.sets(exercise.sets),
+          exercises.reps(exercise.reps), exercises.weight(exercise.weight),
+          exercises.restSeconds(exercise.rest_seconds), exercises.notes(exercise.notes),
+          exercises.order(exercise.order), exercises.targetRpe(exercise.target_rpe),
+          exercises.pendingSync(true)));
+      for (const auto& set : exercise.exercise_sets) {
+        setIds.push_back(set.id);
+        setRows.push_back(db::assignments(
+            sets.id(set.id), sets.exerciseId(exercise.id), sets.setNumber(set.set_number),
+            sets.reps(set.reps), sets.weight(set.target_weight), sets.targetRpe(set.target_rpe),
+            sets.restSeconds(set.rest_seconds), sets.setType(set.set_type), sets.notes(set.notes),
+            sets.pendingSync(true)));
+      }
+    }
+  }
+
+  std::vector<db::Statement> statements;
+  const auto append = [&statements](std::vector<db::Statement> more) {
+    std::move(more.begin(), more.end(), std::back_inserter(statements));
+  };
+  append(insertRowsStatements(routines, std::move(routineRows), now));
+  append(insertRowsStatements(days, std::move(dayRows), now));
+  append(insertRowsStatements(exercises, std::move(exerciseRows), now));
+  append(insertRowsStatements(sets, std::move(setRows), now));
+  append(markRowsPendingSyncStatements(kRoutinesTable, {copy.id}));
+  append(markRowsPendingSyncStatements("routine_days", std::move(dayIds)));
+  append(markRowsPendingSyncStatements("exercises", std::move(exerciseIds)));
+  append(markRowsPendingSyncStatements("exercise_sets", std::move(setIds)));
+  return statements;
 }
 
 }  // namespace
@@ -368,23 +424,8 @@ async::Task<std::string> useRoutineStore::doDuplicate(std::string routineId, std
       planRoutineCopy(*source, trainerId, clientId,
                       copyName(source->name, clientId.has_value(), names), services_.newId);
 
-  std::vector<std::string> routineIds, dayIds, exerciseIds, setIds;
-  std::exception_ptr failure;
-  try {
-    co_await insertCopy(copy, routineIds, dayIds, exerciseIds, setIds);
-    co_await markRowsPendingSync(services_.database, kRoutinesTable, routineIds);
-    co_await markRowsPendingSync(services_.database, "routine_days", dayIds);
-    co_await markRowsPendingSync(services_.database, "exercises", exerciseIds);
-    co_await markRowsPendingSync(services_.database, "exercise_sets", setIds);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    // No partial copy stays behind.
-    co_await removeCopy(std::move(routineIds), std::move(dayIds), std::move(exerciseIds),
-                        std::move(setIds));
-    std::rethrow_exception(failure);
-  }
+  // One transaction: the copy is there whole or not at all.
+  co_await services_.database.executeAll(copyStatements(copy));
   if (!*asked.alive)
     co_return copy.id;
   requestBackgroundSync();
@@ -396,74 +437,6 @@ async::Task<std::string> useRoutineStore::doDuplicate(std::string routineId, std
     log::warn("[routineStore] reload after duplicate failed:", std::current_exception());
   }
   co_return copy.id;
-}
-
-async::Task<void> useRoutineStore::insertCopy(const RoutineDetail& copy,
-                                              std::vector<std::string>& routineIds,
-                                              std::vector<std::string>& dayIds,
-                                              std::vector<std::string>& exerciseIds,
-                                              std::vector<std::string>& setIds) {
-  const auto now = async::now();
-  const auto& routines = db::routines();
-  const auto& days = db::routineDays();
-  const auto& exercises = db::exercises();
-  const auto& sets = db::exerciseSets();
-
-  std::vector<std::vector<db::Assignment>> routineRows, dayRows, exerciseRows, setRows;
-  routineRows.push_back(db::assignments(
-      routines.id(copy.id), routines.trainerId(copy.trainer_id), routines.clientId(copy.client_id),
-      routines.name(copy.name), routines.isActive(false),
-      routines.progressionType(copy.progression_type), routines.createdAt(now),
-      routines.updatedAt(now), routines.pendingSync(true)));
-  std::vector<std::string> newDays, newExercises, newSets;
-  for (const auto& day : copy.routine_days) {
-    newDays.push_back(day.id);
-    dayRows.push_back(db::assignments(days.id(day.id), days.routineId(copy.id),
-                                      days.dayName(day.day_name), days.weekday(day.weekday),
-                                      days.order(day.order), days.pendingSync(true)));
-    for (const auto& exercise : day.exercises) {
-      newExercises.push_back(exercise.id);
-      exerciseRows.push_back(db::assignments(
-          exercises.id(exercise.id), exercises.routineDayId(day.id), exercises.name(exercise.name),
-          exercises.youtubeUrl(exercise.youtube_url), exercises.sets(exercise.sets),
-          exercises.reps(exercise.reps), exercises.weight(exercise.weight),
-          exercises.restSeconds(exercise.rest_seconds), exercises.notes(exercise.notes),
-          exercises.order(exercise.order), exercises.targetRpe(exercise.target_rpe),
-          exercises.pendingSync(true)));
-      for (const auto& set : exercise.exercise_sets) {
-        newSets.push_back(set.id);
-        setRows.push_back(db::assignments(
-            sets.id(set.id), sets.exerciseId(exercise.id), sets.setNumber(set.set_number),
-            sets.reps(set.reps), sets.weight(set.target_weight), sets.targetRpe(set.target_rpe),
-            sets.restSeconds(set.rest_seconds), sets.setType(set.set_type), sets.notes(set.notes),
-            sets.pendingSync(true)));
-      }
-    }
-  }
-
-  // Ids are remembered before each batch: a clean-up of ids never written does nothing.
-  routineIds.push_back(copy.id);
-  co_await insertRowsInBatches(services_.database, routines, std::move(routineRows));
-  dayIds = std::move(newDays);
-  co_await insertRowsInBatches(services_.database, days, std::move(dayRows));
-  exerciseIds = std::move(newExercises);
-  co_await insertRowsInBatches(services_.database, exercises, std::move(exerciseRows));
-  setIds = std::move(newSets);
-  co_await insertRowsInBatches(services_.database, sets, std::move(setRows));
-}
-
-async::Task<void> useRoutineStore::removeCopy(std::vector<std::string> routineIds,
-                                              std::vector<std::string> dayIds,
-                                              std::vector<std::string> exerciseIds,
-                                              std::vector<std::string> setIds) {
-  try {
-    co_await deleteRowsById(services_.database, db::exerciseSets(), std::move(setIds));
-    co_await deleteRowsById(services_.database, db::exercises(), std::move(exerciseIds));
-    co_await deleteRowsById(services_.database, db::routineDays(), std::move(dayIds));
-    co_await deleteRowsById(services_.database, db::routines(), std::move(routineIds));
-  } catch (...) {
-    log::error("[routineStore] removing a failed copy failed:", std::current_exception());
-  }
 }
 
 // ---- the whole structure -------------------------------------------------

@@ -145,13 +145,6 @@ class useRoutineStore : public Store<RoutineState> {
   async::Task<void> doAssign(std::string routineId, std::string clientId);
   async::Task<std::string> doDuplicate(std::string routineId, std::string trainerId,
                                        std::optional<std::string> clientId);
-  async::Task<void> insertCopy(const RoutineDetail& copy, std::vector<std::string>& routineIds,
-                               std::vector<std::string>& dayIds,
-                               std::vector<std::string>& exerciseIds,
-                               std::vector<std::string>& setIds);
-  async::Task<void> removeCopy(std::vector<std::string> routineIds, std::vector<std::string> dayIds,
-                               std::vector<std::string> exerciseIds,
-                               std::vector<std::string> setIds);
 
   RoutineStoreServices services_;
 };

@@ -270,6 +270,22 @@ TEST_F(RoutineStoreTest, ADuplicateThatFailsHalfWayRemovesWhatItInserted) {
   EXPECT_EQ(backgroundSyncs_, 0);
 }
 
+// Even when nothing could be cleaned up afterwards (deletes refused too), a
+// failed copy leaves no trace: it was never half written.
+TEST_F(RoutineStoreTest, ADuplicateIsWrittenWholeOrNotAtAll) {
+  addLegs();
+  const std::string before = dumpRoutineTables();
+  exec(
+      "CREATE TRIGGER refuse_sets BEFORE INSERT ON exercise_sets BEGIN "
+      "SELECT RAISE(ABORT, 'disk full'); END");
+  exec(
+      "CREATE TRIGGER refuse_day_deletes BEFORE DELETE ON routine_days BEGIN "
+      "SELECT RAISE(ABORT, 'locked'); END");
+  EXPECT_NE(failureOf(routines().duplicateRoutine("r-legs", kTrainer)).find("disk full"),
+            std::string::npos);
+  EXPECT_EQ(dumpRoutineTables(), before);
+}
+
 TEST_F(RoutineStoreTest, AssigningATemplateToThreeClientsGivesItToTheFirstAndCopiesToTheOthers) {
   addRoutine("r-tpl", kTrainer, null(), "Template", 1699990000);
   addDay("d-1", "r-tpl", "Day", std::int64_t{1}, 0);
@@ -413,6 +429,30 @@ TEST_F(RoutineStoreTest, AStructureSaveForARoutineTheServerNeverReceivedLeavesTh
   EXPECT_EQ(failureOf(routines().saveRoutineStructure(legsSave(std::string("client-a")))),
             "ROUTINE_NOT_SYNCED");
   EXPECT_EQ(dumpRoutineTables(), before);
+}
+
+// The server took the save but the local rewrite failed part-way: the local
+// routine keeps its whole old structure, not none.
+TEST_F(RoutineStoreTest, ALocalRewriteThatFailsPartWayLeavesTheOldStructureWhole) {
+  addLegs();
+  http_->on("POST", "/rest/v1/rpc/update_routine_with_days",
+            backend::testing::FakeTransport::json(204, ""));
+  http_->on("GET", "/rest/v1/routines",
+            backend::testing::FakeTransport::json(200, R"([{"id":"r-legs","is_active":true}])"));
+  const auto structure = [&] {
+    return column(
+        "SELECT 'day ' || id FROM routine_days UNION ALL SELECT 'exercise ' || id FROM exercises "
+        "UNION ALL SELECT 'set ' || id FROM exercise_sets UNION ALL SELECT 'name ' || name FROM "
+        "routines ORDER BY 1");
+  };
+  const auto before = structure();
+  exec(
+      "CREATE TRIGGER refuse_sets BEFORE INSERT ON exercise_sets BEGIN "
+      "SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_NE(failureOf(routines().saveRoutineStructure(legsSave(std::string("client-a"))))
+                .find("disk full"),
+            std::string::npos);
+  EXPECT_EQ(structure(), before);
 }
 
 TEST_F(RoutineStoreTest, ASavedStructureReplacesTheLocalOneAsSynchronised) {

@@ -5,6 +5,7 @@
 
 #include "backend/errors/user_message.h"
 #include "base/async/detached.h"
+#include "base/log/log.h"
 #include "ui/components/button.h"
 #include "ui/sync_status/sync_icons.h"
 #include "ui/view/page_protocol.h"
@@ -260,6 +261,20 @@ void SyncIndicator::runRowAction(std::function<async::Task<void>()> action, bool
       "[sync] row action");
 }
 
+// Only a row the popover lists can be retried or discarded: a forged event
+// naming any other row (a routine that is merely pending, say) is ignored.
+std::optional<ProblemRow> SyncIndicator::listedRow(const UiEvent& event) const {
+  const auto row = rowOf(event);
+  if (row) {
+    const auto& state = services_.store.state();
+    for (const auto& listed : problemRows(state.deadLettered, state.failures))
+      if (sameRow(listed, *row))
+        return row;
+  }
+  log::warn("[sync] ignored " + event.action + ": it names no row the list shows");
+  return std::nullopt;
+}
+
 bool SyncIndicator::handleEvent(const UiEvent& event) {
   if (!event.action.starts_with("sync:"))
     return false;
@@ -269,16 +284,17 @@ bool SyncIndicator::handleEvent(const UiEvent& event) {
   } else if (event.action == kClose) {
     open_ = false;
   } else if (event.action == kRetryRow) {
-    if (auto row = rowOf(event); row && !actionsBlocked())
+    if (auto row = listedRow(event); row && !actionsBlocked())
       runRowAction([&store, row = *row] { return store.retryFailure(row.table, row.rowId); },
                    false);
   } else if (event.action == kDiscard) {
-    if (auto row = rowOf(event)) {
+    if (auto row = listedRow(event)) {
       actionMessage_.reset();
       asking_ = *row;
     }
   } else if (event.action == kConfirmDiscard) {
-    if (auto row = rowOf(event))
+    // A discard is confirmed only for the row whose question is open.
+    if (auto row = listedRow(event); row && asking_ && sameRow(*asking_, *row))
       runRowAction([&store, row = *row] { return store.discardFailure(row.table, row.rowId); },
                    true);
   } else if (event.action == kKeep) {

@@ -47,6 +47,7 @@ class SyncIndicator {
   Node renderPopover() const;
   Node renderProblem(const ProblemRow& row) const;
   void runRowAction(std::function<async::Task<void>()> action, bool closesQuestion);
+  std::optional<ProblemRow> listedRow(const UiEvent& event) const;
 
   SyncIndicatorServices services_;
   bool open_ = false;

@@ -105,6 +105,43 @@ TEST_F(SyncIndicatorTest, DiscardAsksFirstAndKeepItChangesNothing) {
   EXPECT_EQ(screen_->queryByText("Not saved to the server"), nullptr);
 }
 
+// Events come from the page; one naming a row the popover does not list, or
+// confirming a discard nobody was asked about, changes nothing.
+TEST_F(SyncIndicatorTest, ForgedRowActionsAreIgnored) {
+  addPendingRoutineTree("listed");
+  refuse("routines", "listed");
+  addPendingRoutineTree("other");  // pending, not refused: not in the list
+  mount();
+  openPopover();
+  const std::string before = dumpRoutineTables();
+  const auto send = [&](const char* action, const native::bridge::Json& args) {
+    UiEvent event;
+    event.action = action;
+    event.args = args;
+    indicator_->handleEvent(event);
+    settle();
+  };
+  const auto row = [](const std::string& rowId) {
+    return native::bridge::Json{{"table", "routines"}, {"rowId", rowId}};
+  };
+  send("sync:confirm-discard", row("other"));
+  send("sync:discard", row("other"));
+  send("sync:confirm-discard", row("other"));
+  send("sync:retry-row", row("other"));
+  send("sync:confirm-discard", row("listed"));  // never asked
+  send("sync:confirm-discard", "listed");
+  EXPECT_EQ(dumpRoutineTables(), before);
+  EXPECT_EQ(cycles_, 0);
+  EXPECT_EQ(screen_->queryByRole("button", "Yes, discard"), nullptr);
+  EXPECT_TRUE(logged("[sync] ignored sync:confirm-discard"));
+
+  // The listed row, asked about, still goes.
+  screen_->click(screen_->getByRole("button", "Discard"));
+  screen_->click(screen_->getByRole("button", "Yes, discard"));
+  settle();
+  EXPECT_EQ(column("SELECT id FROM routines"), std::vector<std::string>{"other"});
+}
+
 TEST_F(SyncIndicatorTest, AGivenUpRowOffersRetryAndAFailedDiscardKeepsTheQuestionOpen) {
   addPendingRoutineTree("r1");
   giveUpOn("routines", "r1");

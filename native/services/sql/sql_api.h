@@ -6,11 +6,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/async/task.h"
 #include "native/services/sql/sql_value.h"
 
 namespace kovra::native::sql {
+
+struct SqlStatement {
+  std::string query;
+  SqlValues values;
+};
 
 class SqlApi {
  public:
@@ -22,6 +28,10 @@ class SqlApi {
   // Runs one statement with "?" parameters bound to `values`.
   virtual async::Task<ExecuteResult> execute(std::string db, std::string query,
                                              SqlValues values) = 0;
+  // Runs the statements in order in one transaction: all of them take effect,
+  // or (when one fails, which throws) none.
+  virtual async::Task<std::vector<ExecuteResult>> executeAll(
+      std::string db, std::vector<SqlStatement> statements) = 0;
   // Runs one statement and returns its rows.
   virtual async::Task<SqlRows> select(std::string db, std::string query, SqlValues values) = 0;
   // Closes one database, or all when `db` is empty. Returns whether anything was open.

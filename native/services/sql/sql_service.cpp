@@ -6,6 +6,7 @@
 #include "native/services/sql/migration_runner.h"
 #include "native/services/sql/sql_error.h"
 #include "native/services/sql/sqlite_database.h"
+#include "native/services/sql/sqlite_transaction.h"
 
 namespace kovra::native::sql {
 
@@ -76,6 +77,21 @@ async::Task<ExecuteResult> SqlService::execute(std::string db, std::string query
   Connection& connection = connectionFor(db);
   auto run = [database = connection.database, query = std::move(query),
               values = std::move(values)] { return database->execute(query, values); };
+  co_return co_await async::offload(connection.worker, std::move(run));
+}
+
+async::Task<std::vector<ExecuteResult>> SqlService::executeAll(
+    std::string db, std::vector<SqlStatement> statements) {
+  Connection& connection = connectionFor(db);
+  auto run = [database = connection.database, statements = std::move(statements)] {
+    std::vector<ExecuteResult> results;
+    results.reserve(statements.size());
+    SqliteTransaction transaction(*database);
+    for (const auto& statement : statements)
+      results.push_back(database->execute(statement.query, statement.values));
+    transaction.commit();
+    return results;
+  };
   co_return co_await async::offload(connection.worker, std::move(run));
 }
 

@@ -33,6 +33,8 @@ class SqlService final : public SqlApi {
   // the cause remains).
   async::Task<std::string> load(std::string db) override;
   async::Task<ExecuteResult> execute(std::string db, std::string query, SqlValues values) override;
+  async::Task<std::vector<ExecuteResult>> executeAll(std::string db,
+                                                     std::vector<SqlStatement> statements) override;
   async::Task<SqlRows> select(std::string db, std::string query, SqlValues values) override;
   async::Task<bool> close(std::optional<std::string> db) override;
 

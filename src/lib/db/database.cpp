@@ -30,6 +30,22 @@ async::Task<ExecuteResult> Database::execute(Statement statement) {
   }
 }
 
+async::Task<void> Database::executeAll(std::vector<Statement> statements) {
+  if (statements.empty())
+    co_return;
+  co_await getDatabase();
+  std::string first = statements.front().sql;
+  std::vector<native::sql::SqlStatement> batch;
+  batch.reserve(statements.size());
+  for (auto& statement : statements)
+    batch.push_back({std::move(statement.sql), std::move(statement.params)});
+  try {
+    co_await sql_.executeAll(address_, std::move(batch));
+  } catch (const std::exception& e) {
+    throw QueryError(first, e.what());
+  }
+}
+
 async::Task<SqlRows> Database::select(Statement statement) {
   co_await getDatabase();
   std::string sql = statement.sql;

@@ -50,6 +50,9 @@ class Database {
   async::Task<void> getDatabase();
   // One statement through the service's execute operation.
   async::Task<ExecuteResult> execute(Statement statement);
+  // The statements in order, in one transaction: all take effect or, when one
+  // fails (QueryError), none.
+  async::Task<void> executeAll(std::vector<Statement> statements);
   // One statement through the service's select operation.
   async::Task<SqlRows> select(Statement statement);
 

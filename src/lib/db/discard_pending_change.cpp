@@ -1,5 +1,6 @@
 #include "src/lib/db/discard_pending_change.h"
 
+#include <string>
 #include <vector>
 
 #include "src/lib/db/column_value.h"
@@ -9,41 +10,59 @@
 namespace kovra::db {
 namespace {
 
-async::Task<std::vector<std::string>> childIds(Database& db, const std::string& childTable,
-                                               const std::string& parentColumn,
-                                               const std::string& parentId) {
-  const SqlRows rows = co_await db.select(
-      "SELECT id FROM " + childTable + " WHERE " + parentColumn + " = ?", parentId);
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const auto& row : rows)
-    ids.push_back(fromSql<std::string>(row.at(0)));
-  co_return ids;
+// One level of a pending tree: a table and the query of its ids under the
+// discarded row, whose id is the query's one parameter.
+struct Level {
+  std::string table;
+  std::string ids;
+};
+
+std::string idsUnder(const std::string& childTable, const std::string& parentColumn,
+                     const std::string& parentIds) {
+  return "SELECT id FROM " + childTable + " WHERE " + parentColumn + " IN (" + parentIds + ")";
 }
 
-async::Task<void> deleteWithEntry(Database& db, const std::string& table, const std::string& id) {
-  co_await db.execute("DELETE FROM " + table + " WHERE id = ?", id);
-  co_await deleteDeadLetterEntry(db, table, id);
+// The discarded row and everything under it (tombstoned or not), leaves first.
+std::vector<Level> treeFromLeaves(const std::string& table) {
+  std::vector<Level> levels{{table, "?"}};
+  if (table == "routines")
+    levels.push_back({"routine_days", idsUnder("routine_days", "routine_id", levels.back().ids)});
+  if (table == "routines" || table == "routine_days")
+    levels.push_back({"exercises", idsUnder("exercises", "routine_day_id", levels.back().ids)});
+  if (table == "routines" || table == "routine_days" || table == "exercises")
+    levels.push_back(
+        {"exercise_sets", idsUnder("exercise_sets", "exercise_id", levels.back().ids)});
+  return {levels.rbegin(), levels.rend()};
 }
 
-async::Task<void> deleteExerciseSets(Database& db, const std::string& exerciseId) {
-  const auto setIds = co_await childIds(db, "exercise_sets", "exercise_id", exerciseId);
-  for (const auto& setId : setIds)
-    co_await deleteWithEntry(db, "exercise_sets", setId);
-}
-
-// Deletes the exercises of a day with their sets (tombstoned or not).
-async::Task<void> deleteDayContents(Database& db, const std::string& dayId) {
-  const auto exerciseIds = co_await childIds(db, "exercises", "routine_day_id", dayId);
-  for (const auto& exerciseId : exerciseIds) {
-    co_await deleteExerciseSets(db, exerciseId);
-    co_await deleteWithEntry(db, "exercises", exerciseId);
-  }
+Statement forgetEntries(const Level& level, const std::string& id) {
+  return {"DELETE FROM sync_dead_letters WHERE table_name = ? AND row_id IN (" + level.ids + ")",
+          bindValues(level.table, id)};
 }
 
 bool hasTombstone(const std::string& table) {
   return table == "routines" || table == "routine_days" || table == "exercises" ||
          table == "exercise_sets";
+}
+
+// A row never synced goes with its tree; any other row keeps its server
+// state and only loses its local change.
+std::vector<Statement> discardStatements(const std::string& table, const std::string& id,
+                                         bool neverSynced) {
+  std::vector<Statement> statements;
+  if (neverSynced && table != "profiles") {
+    for (const auto& level : treeFromLeaves(table)) {
+      statements.push_back(forgetEntries(level, id));
+      statements.push_back(
+          {"DELETE FROM " + level.table + " WHERE id IN (" + level.ids + ")", bindValues(id)});
+    }
+  } else {
+    const std::string reset =
+        hasTombstone(table) ? "pending_sync = 0, deleted_at = NULL" : "pending_sync = 0";
+    statements.push_back({"UPDATE " + table + " SET " + reset + " WHERE id = ?", bindValues(id)});
+    statements.push_back(forgetEntries(Level{table, "?"}, id));
+  }
+  return statements;
 }
 
 }  // namespace
@@ -56,27 +75,8 @@ async::Task<void> discardPendingChange(Database& db, std::string table, std::str
     co_return;
   }
 
-  const bool neverSynced = native::sql::isNull(rows[0].at(0));
-  if (neverSynced && table != "profiles") {
-    if (table == "routines") {
-      const auto dayIds = co_await childIds(db, "routine_days", "routine_id", id);
-      for (const auto& dayId : dayIds)
-        co_await deleteDayContents(db, dayId);
-      for (const auto& dayId : dayIds)
-        co_await deleteWithEntry(db, "routine_days", dayId);
-    } else if (table == "routine_days") {
-      co_await deleteDayContents(db, id);
-    } else if (table == "exercises") {
-      co_await deleteExerciseSets(db, id);
-    }
-    co_await deleteWithEntry(db, table, id);
-    co_return;
-  }
-
-  const std::string reset =
-      hasTombstone(table) ? "pending_sync = 0, deleted_at = NULL" : "pending_sync = 0";
-  co_await db.execute("UPDATE " + table + " SET " + reset + " WHERE id = ?", id);
-  co_await deleteDeadLetterEntry(db, table, id);
+  // One transaction: a discard cut short must not leave half a tree behind.
+  co_await db.executeAll(discardStatements(table, id, native::sql::isNull(rows[0].at(0))));
 }
 
 }  // namespace kovra::db

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/lib/db/mirror_test_fixture.h"
+#include "src/lib/db/query_error.h"
 
 namespace kovra::db {
 namespace {
@@ -62,6 +63,21 @@ TEST_F(DiscardTest, ANeverSyncedRoutineGoesWithItsWholeTreeAndEntries) {
   EXPECT_EQ(rowsIn("exercise_sets"), 4);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_dead_letters WHERE row_id LIKE 'new%'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_dead_letters WHERE row_id LIKE 'other%'"), 9);
+}
+
+// A discard cut short (here: the routine's own row refused) leaves the whole
+// tree as it was, not a routine without its days.
+TEST_F(DiscardTest, ADiscardThatFailsPartWayChangesNothing) {
+  addRoutineTree("new", false);
+  exec("CREATE TRIGGER refuse BEFORE DELETE ON routines BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const auto transactionsBefore = sql_.transactions;
+  EXPECT_THROW(run(discardPendingChange(db_, "routines", "new")), QueryError);
+  EXPECT_EQ(sql_.transactions, transactionsBefore + 1);
+  EXPECT_EQ(rowsIn("routines"), 1);
+  EXPECT_EQ(rowsIn("routine_days"), 2);
+  EXPECT_EQ(rowsIn("exercises"), 2);
+  EXPECT_EQ(rowsIn("exercise_sets"), 4);
+  EXPECT_EQ(rowsIn("sync_dead_letters"), 9);
 }
 
 TEST_F(DiscardTest, ANeverSyncedDayOrExerciseTakesOnlyWhatIsBelowIt) {

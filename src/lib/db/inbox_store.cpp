@@ -41,14 +41,15 @@ nlohmann::json parseObject(const std::string& text) {
 
 }  // namespace
 
-async::Task<void> insertInboxNotification(Database& db, NewInboxNotification notification) {
-  co_await insertOne(db, notification);
+async::Task<bool> insertInboxNotification(Database& db, NewInboxNotification notification) {
+  const bool inserted = co_await insertOne(db, notification);
   try {
     co_await trimInbox(db, notification.userId);
   } catch (...) {
     log::error("[db] insertInboxNotification: trim failed (row was inserted):",
                std::current_exception());
   }
+  co_return inserted;
 }
 
 async::Task<std::vector<std::string>> insertBackfilledInboxNotifications(

@@ -36,7 +36,8 @@ struct InboxNotification {
 
 // Inserts the row (a known id is ignored), then trims the user's history to
 // INBOX_CAP. A failed trim is logged and swallowed: the row was inserted.
-async::Task<void> insertInboxNotification(Database& db, NewInboxNotification notification);
+// True when the row was new.
+async::Task<bool> insertInboxNotification(Database& db, NewInboxNotification notification);
 // Inserts each row in order and returns the ids that were new; then one trim.
 async::Task<std::vector<std::string>> insertBackfilledInboxNotifications(
     Database& db, std::string userId, std::vector<NewInboxNotification> notifications);

@@ -34,6 +34,13 @@ class RecordingSql final : public native::sql::SqlApi {
     statements.push_back(query);
     return inner_.execute(std::move(db), std::move(query), std::move(values));
   }
+  async::Task<std::vector<ExecuteResult>> executeAll(
+      std::string db, std::vector<native::sql::SqlStatement> batch) override {
+    for (const auto& statement : batch)
+      statements.push_back(statement.query);
+    ++transactions;
+    return inner_.executeAll(std::move(db), std::move(batch));
+  }
   async::Task<SqlRows> select(std::string db, std::string query, SqlValues values) override {
     statements.push_back(query);
     return inner_.select(std::move(db), std::move(query), std::move(values));
@@ -44,6 +51,7 @@ class RecordingSql final : public native::sql::SqlApi {
 
   std::vector<std::string> statements;
   int loads = 0;
+  int transactions = 0;
 
  private:
   native::sql::SqlApi& inner_;

@@ -187,8 +187,8 @@ async::Task<ExecuteResult> insertRows(Database& db, const TableObject& table,
   co_return co_await db.execute(std::move(statement));
 }
 
-async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
-                                      std::vector<Assignment> values, Condition where) {
+Statement updateStatement(const TableObject& table, std::vector<Assignment> values,
+                          Condition where) {
   if (values.empty())
     throw std::invalid_argument("an update needs at least one column");
   Statement statement{"UPDATE " + quoteIdentifier(table.name()) + " SET ", {}};
@@ -198,7 +198,12 @@ async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
     statement.params.push_back(std::move(values[i].value));
   }
   appendWhere(statement, std::move(where));
-  co_return co_await db.execute(std::move(statement));
+  return statement;
+}
+
+async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
+                                      std::vector<Assignment> values, Condition where) {
+  co_return co_await db.execute(updateStatement(table, std::move(values), std::move(where)));
 }
 
 async::Task<ExecuteResult> deleteRows(Database& db, const TableObject& table, Condition where) {

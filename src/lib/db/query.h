@@ -132,6 +132,9 @@ inline async::Task<ExecuteResult> insertRows(Database& db, const TableObject& ta
 }
 async::Task<ExecuteResult> updateRows(Database& db, const TableObject& table,
                                       std::vector<Assignment> values, Condition where);
+// The statement updateRows runs, for a caller that writes several in one transaction.
+Statement updateStatement(const TableObject& table, std::vector<Assignment> values,
+                          Condition where);
 async::Task<ExecuteResult> deleteRows(Database& db, const TableObject& table, Condition where);
 // Reads every column of the matching rows.
 async::Task<std::vector<Record>> selectRows(Database& db, const TableObject& table, Condition where,

@@ -28,6 +28,11 @@ async::Task<native::sql::ExecuteResult> WindowLink::execute(std::string db, std:
       .execute(std::move(db), std::move(query), std::move(values));
 }
 
+async::Task<std::vector<native::sql::ExecuteResult>> WindowLink::executeAll(
+    std::string db, std::vector<native::sql::SqlStatement> statements) {
+  return checked(windowDatabase_)->sqlApi().executeAll(std::move(db), std::move(statements));
+}
+
 async::Task<native::sql::SqlRows> WindowLink::select(std::string db, std::string query,
                                                      native::sql::SqlValues values) {
   return checked(windowDatabase_)

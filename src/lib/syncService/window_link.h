@@ -40,6 +40,8 @@ class WindowLink final : public native::sql::SqlApi {
 
   // The window's SQL, statement by statement, while the link holds.
   async::Task<std::string> load(std::string db) override;
+  async::Task<std::vector<native::sql::ExecuteResult>> executeAll(
+      std::string db, std::vector<native::sql::SqlStatement> statements) override;
   async::Task<native::sql::ExecuteResult> execute(std::string db, std::string query,
                                                   native::sql::SqlValues values) override;
   async::Task<native::sql::SqlRows> select(std::string db, std::string query,

@@ -120,15 +120,22 @@ async::Task<void> PasswordSection::change() {
     auto reading = auth.getUser();
     const auto user = co_await std::move(reading);
     const std::string email = user.ok() && user.data ? user.data->email : "";
-    bool confirmed = true;
+    // Without the address the current password cannot be checked, and a
+    // password is never changed unchecked.
+    bool checked = false;
+    bool confirmed = false;
     if (!email.empty()) {
       auto signingIn = auth.signInWithPassword(email, current_.value);
       const auto session = co_await std::move(signingIn);
+      checked = true;
       confirmed = session.ok();
     }
     if (!*alive)
       co_return;
-    if (!confirmed) {
+    if (!checked) {
+      log::warn("[settings] the account's address could not be read; the password stays");
+      error_ = texts.translate("settings.passwordCheckFailed");
+    } else if (!confirmed) {
       error_ = texts.translate("errors.generic");
     } else {
       auto updating = auth.updateUser({{"password", next_.value}});

@@ -130,6 +130,25 @@ TEST_F(SettingsScreenTest, AWrongCurrentPasswordSetsNothing) {
   EXPECT_EQ(requestsTo("PUT", "/auth/v1/user"), updatesBefore);
 }
 
+// The current password is checked by signing in with the account's address;
+// an address that cannot be read fails closed.
+TEST_F(SettingsScreenTest, APasswordIsNotChangedWhenTheCurrentOneCannotBeChecked) {
+  auto& screen = open();
+  http().on("GET", "/auth/v1/user", FakeTransport::json(503, R"({"msg":"unavailable"})"));
+  const std::size_t updatesBefore = requestsTo("PUT", "/auth/v1/user");
+
+  screen.fill(screen.getByLabel("Current password"), "anything");
+  screen.fill(screen.getByLabel("New password"), "a-new-secret");
+  screen.fill(screen.getByLabel("Confirm new password"), "a-new-secret");
+  screen.click(screen.getByRole("button", "Change password"));
+  settle();
+
+  EXPECT_NE(screen.queryByText("Your current password could not be checked, so it was not "
+                               "changed. Check your connection and try again."),
+            nullptr);
+  EXPECT_EQ(requestsTo("PUT", "/auth/v1/user"), updatesBefore);
+}
+
 TEST_F(SettingsScreenTest, PasswordChecksComeBeforeAnyCallAndSuccessEmptiesTheFields) {
   auto& screen = open();
   const auto submit = [&](const std::string& next, const std::string& confirmation) {
