@@ -202,6 +202,18 @@ async::Task<void> RoutinesScreen::remove(std::string routineId) {
 
 // --- Events --------------------------------------------------------------------
 
+// A row action names a routine the list shows under its filter; any other id
+// (forged, or from a row gone since) is ignored.
+std::optional<std::string> RoutinesScreen::listedRoutine(const UiEvent& event) const {
+  const std::string id = stringArg(event, "id");
+  for (const auto& routine : context_.stores.routines.state().routines) {
+    if (routine.id == id && rt::passesFilter(filter_, routine))
+      return id;
+  }
+  log::warn("[routines] ignored " + event.action + ": it names no routine the list shows");
+  return std::nullopt;
+}
+
 bool RoutinesScreen::handleEvent(const UiEvent& event) {
   const auto choices = rt::clientChoices(context_.stores.clients.state().clients);
   if (assignDialog_.handleEvent(event, choices) || deleteConfirm_.handleEvent(event) ||
@@ -218,13 +230,17 @@ bool RoutinesScreen::handleEvent(const UiEvent& event) {
   } else if (event.action == "rt:retry") {
     reloadRoutines();
   } else if (event.action == "rt:assign") {
-    assignDialog_.open(stringArg(event, "id"), stores::AssignMode::Assign);
+    if (const auto id = listedRoutine(event))
+      assignDialog_.open(*id, stores::AssignMode::Assign);
   } else if (event.action == "rt:copy") {
-    assignDialog_.open(stringArg(event, "id"), stores::AssignMode::Copy);
+    if (const auto id = listedRoutine(event))
+      assignDialog_.open(*id, stores::AssignMode::Copy);
   } else if (event.action == "rt:duplicate") {
-    async::spawnDetached(duplicate(stringArg(event, "id")), "[routines] duplicate");
+    if (const auto id = listedRoutine(event))
+      async::spawnDetached(duplicate(*id), "[routines] duplicate");
   } else if (event.action == "rt:delete") {
-    askToDelete(stringArg(event, "id"));
+    if (const auto id = listedRoutine(event))
+      askToDelete(*id);
   } else {
     return false;
   }

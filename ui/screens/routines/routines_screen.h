@@ -36,6 +36,7 @@ class RoutinesScreen final : public RoutedScreen {
   async::Task<void> assign(std::vector<std::string> clientIds);
   async::Task<void> remove(std::string routineId);
   void askToDelete(const std::string& routineId);
+  std::optional<std::string> listedRoutine(const UiEvent& event) const;
   const stores::ClientRelationView* relationOf(const std::string& clientId) const;
   std::string assignText(const stores::RoutineView& routine) const;
 

@@ -288,6 +288,34 @@ TEST_F(RoutinesScreenTest, DeletingTheRoutineAClientHasActiveAsksFirstThenLeaves
   EXPECT_NE(screen.queryByText("No routines match"), nullptr);
 }
 
+// Row actions come from the page with the row's id; one naming a routine the
+// list does not show (filtered out, or not there at all) does nothing.
+TEST_F(RoutinesScreenTest, RowActionsOnRoutinesTheListDoesNotShowAreIgnored) {
+  addClient("r1", "active", "Ana", "ana@x.test");
+  addRoutine("a1", "Legs", "c-r1", true);
+  addRoutine("i1", "Arms", "c-r1", false);
+  auto& screen = openRoutines();
+  screen.click(screen.getByRole("button", "Active"));
+  ASSERT_EQ(rowTexts().size(), 1u);
+  const auto before = count("SELECT COUNT(*) FROM routines");
+  const auto deletedBefore = count("SELECT COUNT(*) FROM routines WHERE deleted_at IS NOT NULL");
+  for (const char* action : {"rt:delete", "rt:duplicate", "rt:assign", "rt:copy"}) {
+    for (const char* id : {"i1", "not-a-routine"}) {
+      UiEvent event;
+      event.action = action;
+      event.args = {{"id", id}};
+      routed_->handleEvent(event);
+      settle();
+      EXPECT_EQ(dialog(), nullptr) << action << " " << id;
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines"), before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM routines WHERE deleted_at IS NOT NULL"), deletedBefore);
+
+  screen.click(screen.getById("rt-delete-a1"));
+  EXPECT_NE(dialog(), nullptr) << "a listed row still asks";
+}
+
 TEST_F(RoutinesScreenTest, WithoutActiveClientsTheDialogSaysSo) {
   addClient("r1", "pending", "Ana", "ana@x.test");
   addRoutine("t1", "<b>Full</b> body", "", false);

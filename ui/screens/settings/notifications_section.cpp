@@ -1,5 +1,7 @@
 #include "ui/screens/settings/notifications_section.h"
 
+#include <algorithm>
+
 #include "backend/errors/user_message.h"
 #include "base/async/detached.h"
 #include "base/log/log.h"
@@ -76,8 +78,16 @@ bool NotificationsSection::handleEvent(const UiEvent& event) {
   if (event.action != kToggle)
     return false;
   const auto key = event.args.is_object() ? event.args.value("key", std::string()) : "";
-  if (!key.empty() && !saving_ && shownPreferences())
+  // Only a switch the section shows: the preferences go to the server as sent.
+  const auto shown = [&key](const std::vector<NotificationPreference>& preferences) {
+    return std::any_of(preferences.begin(), preferences.end(),
+                       [&key](const NotificationPreference& listed) { return listed.key == key; });
+  };
+  if (!shown(emailPreferences()) && !shown(clientActivityPreferences())) {
+    log::warn("[settings] ignored a switch the section does not show");
+  } else if (!saving_ && shownPreferences()) {
     async::spawnDetached(toggle(key), "[settings] notification preference");
+  }
   changed();
   return true;
 }

@@ -224,6 +224,21 @@ TEST_F(SettingsScreenTest, AMissingPreferenceTogglesFromItsDefault) {
   EXPECT_EQ(body["p_patch"], (json{{"email_marketing", true}}));
 }
 
+// The switch's key goes to the server as sent: only a key the section shows.
+TEST_F(SettingsScreenTest, ASwitchTheSectionDoesNotShowIsIgnored) {
+  open();
+  http().on("POST", "/rest/v1/rpc/merge_notification_prefs",
+            FakeTransport::json(200, json{{"email_marketing", true}}.dump()));
+  for (const json& args : {json{{"key", "is_admin"}}, json{{"key", ""}}, json("email_marketing")}) {
+    UiEvent event;
+    event.action = "settings:notification-toggle";
+    event.args = args;
+    settings().handleEvent(event);
+    settle();
+  }
+  EXPECT_EQ(requestsTo("POST", "merge_notification_prefs"), 0u);
+}
+
 TEST_F(SettingsScreenTest, SavingTheProfileSaysWhetherAConfirmationWasSent) {
   auto& screen = open();
   http().on("PATCH", "/rest/v1/profiles", FakeTransport::json(204, ""));
