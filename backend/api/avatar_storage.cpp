@@ -30,6 +30,12 @@ async::Task<Result<std::string>> uploadAvatar(BackendClient& client, std::string
                                          "?v=" + std::to_string(nowMs));
 }
 
+bool isStoredAvatarAddress(const StorageClient& storage, std::string_view address) {
+  const std::string bucket = storage.publicUrl(kAvatarBucket, "");
+  return address.size() > bucket.size() && address.starts_with(bucket) &&
+         address.find("..") == std::string_view::npos;
+}
+
 async::Task<Status> removeAvatar(BackendClient& client, std::string profileId) {
   const auto answer = co_await client.storage().remove(kAvatarBucket, avatarObjectPaths(profileId));
   if (!answer.ok())

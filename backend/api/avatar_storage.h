@@ -22,6 +22,11 @@ std::string avatarObjectPath(const std::string& profileId, const std::string& mi
 // Every path a profile's picture may have, one per extension.
 std::vector<std::string> avatarObjectPaths(const std::string& profileId);
 
+// Whether `address` is a picture of the avatars bucket of this backend. A
+// profile may hold any address; one elsewhere would make every window that
+// shows it fetch from a stranger (a tracking pixel), so it shows initials.
+bool isStoredAvatarAddress(const StorageClient& storage, std::string_view address);
+
 // Uploads the picture over any earlier one with its MIME type as content
 // type; answers the address to store: the public URL with "?v=<nowMs>".
 async::Task<Result<std::string>> uploadAvatar(BackendClient& client, std::string profileId,

@@ -104,7 +104,11 @@ Node ProfileSection::renderPicture() const {
     about.append(h("p", {{"class", "settings-error"}, {"role", "alert"}}, {text(*pictureError_)}));
   return h("div", {{"class", "settings-avatar"}},
            {c::avatar({.name = name.empty() ? "?" : name,
-                       .pictureUrl = hasPicture ? *profile->avatar_url : std::string(),
+                       .pictureUrl = hasPicture && backend::isStoredAvatarAddress(
+                                                       context_.common.backend.storage(),
+                                                       *profile->avatar_url)
+                                         ? *profile->avatar_url
+                                         : std::string(),
                        .size = c::AvatarSize::Large}),
             std::move(about)});
 }

@@ -288,6 +288,31 @@ TEST_F(SettingsScreenTest, APictureIsCheckedBeforeUploadAndItsAddressIsVersioned
   EXPECT_EQ(screen.queryByRole("alert"), nullptr);
 }
 
+// A profile's picture is shown only from this backend's avatars bucket; an
+// address anywhere else (a tracking pixel) shows the initial instead.
+TEST_F(SettingsScreenTest, APictureFromElsewhereShowsTheInitialInstead) {
+  auto& screen = open();
+  const auto showWith = [&](const std::string& address) {
+    auto profile = testing::scriptedTrainerProfile();
+    profile["avatar_url"] = address;
+    http().on("GET", "/rest/v1/profiles", FakeTransport::json(200, profile.dump()));
+    async::spawnDetached(view().auth().loadProfile("u-1"), "test profile");
+    settle();
+    const Node* picture = screen.tree().find([](const Node& node) {
+      const auto* classes = node.attribute("class");
+      return node.tag() == "img" && classes && classes->find("avatar") != std::string::npos;
+    });
+    return picture ? *picture->attribute("src") : std::string("initial");
+  };
+  const std::string stored = "http://backend/storage/v1/object/public/avatars/u-1/avatar.png?v=1";
+  EXPECT_EQ(showWith(stored), stored);
+  for (const std::string elsewhere :
+       {"https://tracker.example/pixel.gif", "http://backend.tracker.example/avatars/a.png",
+        "http://backend/storage/v1/object/public/avatars/../../../tracker",
+        "http://backend/storage/v1/object/public/other-bucket/u-1/avatar.png"})
+    EXPECT_EQ(showWith(elsewhere), "initial") << elsewhere;
+}
+
 TEST_F(SettingsScreenTest, DeletionWantsTheWordOfTheInterfaceLanguage) {
   auto& screen = open();
   const auto deleteButton = [&]() -> const Node& {
