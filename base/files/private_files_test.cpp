@@ -1,10 +1,10 @@
 #include "base/files/private_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
+#include "tests/support/file_mode.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::files {
@@ -12,24 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lowest bits of the mode, as ls shows them.
-unsigned modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777u;
-}
-
-// The most permissive umask there is, for the length of a test.
-class OpenUmask {
- public:
-  OpenUmask() : previous_(::umask(0)) {}
-  ~OpenUmask() { ::umask(previous_); }
-  OpenUmask(const OpenUmask&) = delete;
-  OpenUmask& operator=(const OpenUmask&) = delete;
-
- private:
-  mode_t previous_;
-};
+using testing::fileModeOf;
+using testing::OpenUmask;
 
 class PrivateFiles : public ::testing::Test {
  protected:
@@ -40,33 +24,33 @@ class PrivateFiles : public ::testing::Test {
 TEST_F(PrivateFiles, ADirectoryIsTheOwnersAloneEvenWhenItExisted) {
   const auto fresh = dir_.path() / "a" / "config";
   createPrivateDirectory(fresh);
-  EXPECT_EQ(modeOf(fresh), 0700u);
+  EXPECT_EQ(fileModeOf(fresh), 0700u);
 
   const auto existing = dir_.path() / "open";
   fs::create_directory(existing);
   fs::permissions(existing, fs::perms::all);
   createPrivateDirectory(existing);
-  EXPECT_EQ(modeOf(existing), 0700u);
+  EXPECT_EQ(fileModeOf(existing), 0700u);
 }
 
 TEST_F(PrivateFiles, AFileIsCreatedOrNarrowedTo0600AndKeepsItsBytes) {
   const auto fresh = dir_.path() / "fresh.db";
   createPrivateFile(fresh);
-  EXPECT_EQ(modeOf(fresh), 0600u);
+  EXPECT_EQ(fileModeOf(fresh), 0600u);
   EXPECT_EQ(fs::file_size(fresh), 0u);
 
   const auto existing = dir_.path() / "old.db";
   std::ofstream(existing) << "rows";
   fs::permissions(existing, fs::perms::all);
   createPrivateFile(existing);
-  EXPECT_EQ(modeOf(existing), 0600u);
+  EXPECT_EQ(fileModeOf(existing), 0600u);
   EXPECT_EQ(fs::file_size(existing), 4u);
 
   const auto wal = dir_.path() / "old.db-wal";
   std::ofstream(wal) << "frames";
   fs::permissions(wal, fs::perms::all);
   restrictToOwner(wal);
-  EXPECT_EQ(modeOf(wal), 0600u);
+  EXPECT_EQ(fileModeOf(wal), 0600u);
   EXPECT_NO_THROW(restrictToOwner(dir_.path() / "missing-wal"));
   EXPECT_FALSE(fs::exists(dir_.path() / "missing-wal"));
 }
@@ -79,7 +63,7 @@ TEST_F(PrivateFiles, ALinkIsNeitherFollowedNorChanged) {
   fs::create_symlink(target, link);
   EXPECT_THROW(createPrivateFile(link), fs::filesystem_error);
   restrictToOwner(link);
-  EXPECT_EQ(modeOf(target), 0777u);
+  EXPECT_EQ(fileModeOf(target), 0777u);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_in_place.h"
 #include "i18n/catalogs.h"
 #include "i18n/translator.h"
 #include "tests/support/temp_directory.h"
 #include "ui/export/export_table.h"
-#include "ui/export/file_in_place.h"
 #include "ui/export/training_history_export.h"
 #include "ui/export/workbook_writer.h"
 
@@ -89,7 +89,7 @@ int main() {
     const auto workbook = dir.path() / "history.xlsx";
     start = Clock::now();
     const ExportTable built = trainingHistoryTable(rows, lookup);
-    writeFileInPlace(workbook, [&](const std::filesystem::path& partial) {
+    kovra::files::writeFileInPlace(workbook, [&](const std::filesystem::path& partial) {
       writeWorkbook(built, partial, {.sheetName = "Ana López", .createdAt = 1790000000});
     });
     workbookMs.push_back(millisecondsSince(start));
@@ -97,7 +97,7 @@ int main() {
 
     const auto csv = dir.path() / "history.csv";
     start = Clock::now();
-    writeBytesInPlace(csv, csvOf(trainingHistoryTable(rows, lookup)));
+    kovra::files::writeBytesInPlace(csv, csvOf(trainingHistoryTable(rows, lookup)));
     csvMs.push_back(millisecondsSince(start));
     csvBytes = std::filesystem::file_size(csv);
   }

@@ -1,14 +1,10 @@
 #include "native/local_storage/local_storage.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/files/file_in_place.h"
 #include "base/files/private_files.h"
 #include "base/log/log.h"
 
@@ -76,39 +72,6 @@ std::vector<std::string> LocalStorage::keys() const {
   return result;
 }
 
-namespace {
-
-// A temporary file of our own beside `file`, created 0600 (mkstemp's mode),
-// written whole; empty when it could not be. Nobody else ever writes it.
-std::filesystem::path writeTemporaryBeside(const std::filesystem::path& file,
-                                           const std::string& bytes) {
-  std::string name = file.string() + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    log::warn("[storage] cannot write local storage: " + name + ": " + std::strerror(errno));
-    return {};
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const auto wrote = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0)
-      break;
-    written += static_cast<std::size_t>(wrote);
-  }
-  const bool closed = ::close(fd) == 0;
-  if (written < bytes.size() || !closed) {
-    log::warn("[storage] cannot write local storage: " + name);
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    return {};
-  }
-  return name;
-}
-
-}  // namespace
-
 bool LocalStorage::save() const {
   try {
     files::createPrivateDirectory(file_.parent_path());
@@ -119,14 +82,12 @@ bool LocalStorage::save() const {
   nlohmann::json object = nlohmann::json::object();
   for (const auto& [key, value] : items_)
     object[key] = value;
-  const auto temporary = writeTemporaryBeside(file_, object.dump());
-  if (temporary.empty())
-    return false;
-  std::error_code error;
-  std::filesystem::rename(temporary, file_, error);
-  if (error) {
-    log::warn("[storage] cannot replace local storage: " + error.message());
-    std::filesystem::remove(temporary, error);
+  // A file of its own beside the store, so that a second process never
+  // writes into this one's half-written copy.
+  try {
+    files::writeBytesInPlace(file_, object.dump(), files::FileMode::OwnerOnly);
+  } catch (const files::FileWriteError& e) {
+    log::warn("[storage] cannot save local storage: " + std::string(e.what()));
     return false;
   }
   return true;

@@ -1,10 +1,10 @@
 #include "native/local_storage/local_storage.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
+#include "tests/support/file_mode.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::native {
@@ -33,29 +33,23 @@ TEST_F(LocalStorageTest, ValuesSurviveARestart) {
   EXPECT_EQ(reopened.keys().size(), 2u);
 }
 
-unsigned modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777u;
-}
-
 // The stored session lives here: the owner's alone whatever the umask, and no
 // temporary copy left beside it.
 TEST_F(LocalStorageTest, TheFileAndItsFolderAreTheOwnersAlone) {
-  const mode_t previous = ::umask(0);
+  const kovra::testing::OpenUmask openUmask;
   {
     LocalStorage storage(file());
     EXPECT_TRUE(storage.setItem("session", "token"));
   }
-  EXPECT_EQ(modeOf(file()), 0600u);
-  EXPECT_EQ(modeOf(file().parent_path()), 0700u);
+  EXPECT_EQ(kovra::testing::fileModeOf(file()), 0600u);
+  EXPECT_EQ(kovra::testing::fileModeOf(file().parent_path()), 0700u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 1);
 
   std::filesystem::permissions(file(), std::filesystem::perms::all);
   LocalStorage reopened(file());
-  EXPECT_EQ(modeOf(file()), 0600u) << "a file from an older build is narrowed at start";
+  EXPECT_EQ(kovra::testing::fileModeOf(file()), 0600u)
+      << "a file from an older build is narrowed at start";
   EXPECT_EQ(reopened.getItem("session"), "token");
-  ::umask(previous);
 }
 
 TEST_F(LocalStorageTest, ListenersHearOfEachChangedKeyOnly) {

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
+#include "base/files/file_in_place.h"
 #include "i18n/catalogs.h"
 #include "i18n/translator.h"
 #include "tests/support/temp_directory.h"
 #include "ui/export/export_table.h"
-#include "ui/export/file_in_place.h"
 #include "ui/export/routine_export.h"
 #include "ui/export/testing/english_texts.h"
 #include "ui/export/testing/exported_file_reader.h"
@@ -57,14 +57,14 @@ class ExportFiles : public ::testing::Test {
  protected:
   std::filesystem::path workbook(const ExportTable& table, const std::string& sheet) {
     const auto file = dir_.path() / "out.xlsx";
-    writeFileInPlace(file, [&](const std::filesystem::path& partial) {
+    files::writeFileInPlace(file, [&](const std::filesystem::path& partial) {
       writeWorkbook(table, partial, {.sheetName = sheet, .createdAt = 1790000000});
     });
     return file;
   }
   std::filesystem::path csv(const ExportTable& table) {
     const auto file = dir_.path() / "out.csv";
-    writeBytesInPlace(file, csvOf(table));
+    files::writeBytesInPlace(file, csvOf(table));
     return file;
   }
   kovra::testing::TempDirectory dir_;
@@ -232,16 +232,17 @@ TEST_F(ExportFiles, AnEmptyNameGivesTheFallbackSheet) {
 
 TEST_F(ExportFiles, AFailedWriteLeavesNothingBehindAndKeepsWhatWasThere) {
   const auto target = dir_.path() / "kept.csv";
-  writeBytesInPlace(target, "before");
+  files::writeBytesInPlace(target, "before");
   EXPECT_THROW(
-      writeFileInPlace(
+      files::writeFileInPlace(
           target, [](const std::filesystem::path&) { throw WorkbookError("the library refused"); }),
       WorkbookError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before");
 
-  EXPECT_THROW(writeBytesInPlace(dir_.path() / "missing" / "out.csv", "x"), FileWriteError);
+  EXPECT_THROW(files::writeBytesInPlace(dir_.path() / "missing" / "out.csv", "x"),
+               files::FileWriteError);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
 }
 

@@ -6,9 +6,9 @@
 
 #include "base/async/offload.h"
 #include "base/async/scheduler.h"
+#include "base/files/file_in_place.h"
 #include "base/log/log.h"
 #include "ui/export/export_table.h"
-#include "ui/export/file_in_place.h"
 #include "ui/export/routine_print_sheet.h"
 #include "ui/export/training_history_export.h"
 #include "ui/export/workbook_writer.h"
@@ -121,10 +121,10 @@ async::Task<void> deliver(ExportContext context, ExportFormat format, WrittenTab
       std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   auto write = [format, table, path = *target, createdAt, report = std::move(report)] {
     if (format == ExportFormat::Csv) {
-      writeBytesInPlace(path, csvOf(table->table));
+      files::writeBytesInPlace(path, csvOf(table->table));
       return;
     }
-    writeFileInPlace(path, [&](const std::filesystem::path& partial) {
+    files::writeFileInPlace(path, [&](const std::filesystem::path& partial) {
       writeWorkbook(table->table, partial,
                     {.sheetName = table->sheetName, .createdAt = createdAt, .progress = report});
     });

@@ -1,7 +1,6 @@
 #include "native/services/sql/sql_service.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "base/async/virtual_clock.h"
 #include "native/migration_list.h"
 #include "native/services/sql/sql_error.h"
+#include "tests/support/file_mode.h"
 #include "tests/support/temp_directory.h"
 
 namespace kovra::native::sql {
@@ -50,15 +50,9 @@ TEST_F(SqlServiceTest, FirstLoadCreatesTheDirectoryAndAppliesMigrations) {
   EXPECT_EQ(std::get<std::int64_t>(rows[7].at(0)), 8);
 }
 
-unsigned modeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777u;
-}
-
 // Whatever the umask, and for a file an older build left readable to all.
 TEST_F(SqlServiceTest, TheDatabaseItsLogsAndTheirFolderAreTheOwnersAlone) {
-  const mode_t previous = ::umask(0);
+  const kovra::testing::OpenUmask openUmask;
   const auto file = service_.directory() / "vantelo.db";
   std::filesystem::create_directories(service_.directory());
   std::filesystem::permissions(service_.directory(), std::filesystem::perms::all);
@@ -68,15 +62,16 @@ TEST_F(SqlServiceTest, TheDatabaseItsLogsAndTheirFolderAreTheOwnersAlone) {
   }
   blockOn(service_.load("sqlite:vantelo.db"));
   blockOn(service_.execute("sqlite:vantelo.db", "CREATE TABLE t (n INTEGER)", {}));
-  EXPECT_EQ(modeOf(service_.directory()), 0700u);
+  EXPECT_EQ(kovra::testing::fileModeOf(service_.directory()), 0700u);
   for (const char* suffix : {"", "-wal", "-shm"})
-    EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << suffix;
+    EXPECT_EQ(kovra::testing::fileModeOf(file.string() + suffix), 0600u) << suffix;
 
   blockOn(service_.load("sqlite:fresh.db"));
   blockOn(service_.execute("sqlite:fresh.db", "CREATE TABLE t (n INTEGER)", {}));
   for (const char* suffix : {"", "-wal", "-shm"})
-    EXPECT_EQ(modeOf((service_.directory() / "fresh.db").string() + suffix), 0600u) << suffix;
-  ::umask(previous);
+    EXPECT_EQ(kovra::testing::fileModeOf((service_.directory() / "fresh.db").string() + suffix),
+              0600u)
+        << suffix;
 }
 
 TEST_F(SqlServiceTest, LaterLoadsInTheProcessApplyNothing) {

@@ -64,6 +64,14 @@ class SettingsScreenTest : public ::testing::Test {
     return count;
   }
   std::string textOf(testing::Screen& screen) { return screen.tree().textContent(); }
+  // Fills the three password fields (the new one twice) and submits.
+  static void changePassword(testing::Screen& screen, const std::string& current,
+                             const std::string& next) {
+    screen.fill(screen.getByLabel("Current password"), current);
+    screen.fill(screen.getByLabel("New password"), next);
+    screen.fill(screen.getByLabel("Confirm new password"), next);
+    screen.click(screen.getByRole("button", "Change password"));
+  }
 
   native::testing::HeadlessApp app_;
   std::map<std::string, FakeTransport*> http_;
@@ -120,10 +128,7 @@ TEST_F(SettingsScreenTest, AWrongCurrentPasswordSetsNothing) {
           400, R"({"error":"invalid_grant","error_description":"Invalid login credentials"})"));
   const std::size_t updatesBefore = requestsTo("PUT", "/auth/v1/user");
 
-  screen.fill(screen.getByLabel("Current password"), "not-my-password");
-  screen.fill(screen.getByLabel("New password"), "a-new-secret");
-  screen.fill(screen.getByLabel("Confirm new password"), "a-new-secret");
-  screen.click(screen.getByRole("button", "Change password"));
+  changePassword(screen, "not-my-password", "a-new-secret");
   settle();
 
   EXPECT_NE(screen.queryByText("Something went wrong. Please try again."), nullptr);
@@ -137,10 +142,7 @@ TEST_F(SettingsScreenTest, APasswordIsNotChangedWhenTheCurrentOneCannotBeChecked
   http().on("GET", "/auth/v1/user", FakeTransport::json(503, R"({"msg":"unavailable"})"));
   const std::size_t updatesBefore = requestsTo("PUT", "/auth/v1/user");
 
-  screen.fill(screen.getByLabel("Current password"), "anything");
-  screen.fill(screen.getByLabel("New password"), "a-new-secret");
-  screen.fill(screen.getByLabel("Confirm new password"), "a-new-secret");
-  screen.click(screen.getByRole("button", "Change password"));
+  changePassword(screen, "anything", "a-new-secret");
   settle();
 
   EXPECT_NE(screen.queryByText("Your current password could not be checked, so it was not "
@@ -192,10 +194,7 @@ TEST_F(SettingsScreenTest, NeitherPasswordReachesTheLogWhenAChangeFails) {
                                          .dump()));
   http().on("PUT", "/auth/v1/user",
             FakeTransport::json(422, R"({"code":422,"msg":"New password should be different"})"));
-  screen.fill(screen.getByLabel("Current password"), "old-Secret-1");
-  screen.fill(screen.getByLabel("New password"), "new-Secret-2");
-  screen.fill(screen.getByLabel("Confirm new password"), "new-Secret-2");
-  screen.click(screen.getByRole("button", "Change password"));
+  changePassword(screen, "old-Secret-1", "new-Secret-2");
   settle();
 
   EXPECT_NE(screen.queryByText("Something went wrong. Please try again."), nullptr);

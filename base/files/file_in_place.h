@@ -10,19 +10,26 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace kovra::ui::exports {
+namespace kovra::files {
 
 class FileWriteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+enum class FileMode {
+  Document,   // as any file the user saves: 0666 less the umask
+  OwnerOnly,  // 0600 whatever the umask
+};
+
 // `write` fills the partial file at the path it is given. Any failure (of
 // `write`, of the disk, of the rename) removes the partial file and throws.
 void writeFileInPlace(const std::filesystem::path& target,
-                      const std::function<void(const std::filesystem::path& partial)>& write);
+                      const std::function<void(const std::filesystem::path& partial)>& write,
+                      FileMode mode = FileMode::Document);
 
 // The bytes as the whole file.
-void writeBytesInPlace(const std::filesystem::path& target, std::string_view bytes);
+void writeBytesInPlace(const std::filesystem::path& target, std::string_view bytes,
+                       FileMode mode = FileMode::Document);
 
-}  // namespace kovra::ui::exports
+}  // namespace kovra::files

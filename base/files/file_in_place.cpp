@@ -1,8 +1,9 @@
-#include "ui/export/file_in_place.h"
+#include "base/files/file_in_place.h"
 
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,38 +11,31 @@
 #include <string>
 #include <utility>
 
-namespace kovra::ui::exports {
+#include "base/files/file_descriptor.h"
+
+namespace kovra::files {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
 
 std::string failure(const std::string& what, const std::filesystem::path& path, int error) {
   return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-// A fresh, empty file beside `target`, readable as a document the user saved.
-std::filesystem::path createPartial(const std::filesystem::path& target) {
+// A fresh, empty file beside `target`, with the mode the finished file keeps.
+std::filesystem::path createPartial(const std::filesystem::path& target, FileMode mode) {
   std::string pattern =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  FileDescriptor fd(g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, 0666));
+  const int permissions = mode == FileMode::OwnerOnly ? 0600 : 0666;
+  FileDescriptor fd(g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, permissions));
   if (fd.get() < 0)
     throw FileWriteError(failure("cannot create a file beside", target, errno));
+  // The umask may only take bits away; an owner-only file keeps both of its own.
+  if (mode == FileMode::OwnerOnly && ::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
+    const int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(pattern, ignored);
+    throw FileWriteError(failure("cannot make private", pattern, error));
+  }
   return pattern;
 }
 
@@ -71,8 +65,9 @@ void writeAll(const std::filesystem::path& partial, std::string_view bytes) {
 }  // namespace
 
 void writeFileInPlace(const std::filesystem::path& target,
-                      const std::function<void(const std::filesystem::path& partial)>& write) {
-  const std::filesystem::path partial = createPartial(target);
+                      const std::function<void(const std::filesystem::path& partial)>& write,
+                      FileMode mode) {
+  const std::filesystem::path partial = createPartial(target, mode);
   try {
     write(partial);
     flushToDisk(partial);
@@ -85,9 +80,9 @@ void writeFileInPlace(const std::filesystem::path& target,
   }
 }
 
-void writeBytesInPlace(const std::filesystem::path& target, std::string_view bytes) {
-  writeFileInPlace(target,
-                   [bytes](const std::filesystem::path& partial) { writeAll(partial, bytes); });
+void writeBytesInPlace(const std::filesystem::path& target, std::string_view bytes, FileMode mode) {
+  writeFileInPlace(
+      target, [bytes](const std::filesystem::path& partial) { writeAll(partial, bytes); }, mode);
 }
 
-}  // namespace kovra::ui::exports
+}  // namespace kovra::files
