@@ -102,7 +102,9 @@ async::Task<std::vector<RoutineActivation>> saveRoutineStructure(
     co_return activations;
   }
   for (const auto& row : *flags.data) {
-    if (!row.is_object() || !row.contains("id") || !row["id"].is_string())
+    // A row without a routine id names nothing to activate locally.
+    if (!row.is_object() || !row.contains("id") || !row["id"].is_string() ||
+        row["id"].get_ref<const std::string&>().empty())
       continue;
     activations.push_back(
         {row["id"].get<std::string>(), row.value("is_active", nlohmann::json()) == true});

@@ -135,5 +135,15 @@ TEST_F(StructureSaveTest, AnActivationFlagThatIsNoBooleanReadsAsInactive) {
     EXPECT_FALSE(flag.isActive) << flag.id;
 }
 
+// Found by fuzzing: a row with an empty id named no routine, yet became a flag.
+TEST_F(StructureSaveTest, ARowWithoutARoutineIdIsNoActivation) {
+  http_->on("POST", "/rest/v1/rpc/update_routine_with_days", FakeTransport::json(204, ""));
+  http_->on("GET", "/rest/v1/routines",
+            FakeTransport::json(200, R"([{"id":"","is_active":true},{"id":"r0"}])"));
+  const auto flags = save(StructurePatch{"Legs", std::string("c1"), true, std::nullopt}, {});
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0].id, "r0");
+}
+
 }  // namespace
 }  // namespace kovra::backend
