@@ -51,8 +51,7 @@ HttpResponse invitePage(std::string_view token) {
 class ServerApp {
  public:
   explicit ServerApp(const ServerConfig& config)
-      : config_(config),
-        publicUrl_("http://127.0.0.1:" + std::to_string(config.port)),
+      : publicUrl_("http://127.0.0.1:" + std::to_string(config.port)),
         verifier_(config.jwtSecret, &wallClockSeconds),
         database_(config.database),
         realtime_(verifier_),
@@ -167,7 +166,6 @@ class ServerApp {
     return HttpResponse::json(404, {{"message", "no Route matched with those values"}});
   }
 
-  const ServerConfig& config_;
   std::string publicUrl_;
   IdentityVerifier verifier_;
   Database database_;

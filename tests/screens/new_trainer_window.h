@@ -57,7 +57,8 @@ class NewTrainerWindow : public ::testing::Test {
         [](backend::BackendClient& client, std::string email, nlohmann::json metadata,
            bool& done) -> async::Task<void> {
           auto signUp = client.auth().signUp(email, "long-enough-pw", metadata);
-          co_await std::move(signUp);
+          const auto answer = co_await std::move(signUp);
+          EXPECT_TRUE(answer.ok()) << (answer ? answer->message.value_or("") : "");
           done = true;
         }(view_->services().backend(), email, metadata, signedUp),
         "[test] sign-up");
