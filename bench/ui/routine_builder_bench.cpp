@@ -79,6 +79,7 @@ std::vector<std::string> routineRows() {
 struct Figures {
   std::vector<double> setCellFrames;
   std::vector<double> nameFrames;
+  std::vector<double> cardRepaintFrames;
   std::vector<double> addFrames;
   std::vector<double> setCellEventToHtml;
 };
@@ -164,6 +165,18 @@ std::optional<Figures> measure() {
     if (run > 0)
       figures.nameFrames.push_back(*frame);
   }
+  // What a frame costs this machine when only the exercise's card is
+  // repainted: no round trip, no DOM change, no layout. A name keystroke pays
+  // at least this for its frame.
+  for (int run = 0; run < kRuns; ++run) {
+    const auto frame =
+        timed("", "document.getElementById('rb-ex-" + exerciseId(0) + "').style.background = '" +
+                      std::string(run % 2 ? "#fdfdfd" : "#fbfbfb") + "'");
+    if (!frame)
+      return failed("a card repaint");
+    figures.cardRepaintFrames.push_back(*frame);
+    runFor(50ms);
+  }
   // The interface's own share of a set-cell keystroke.
   for (int run = 0; run < kRuns; ++run) {
     const json event = {
@@ -195,6 +208,7 @@ int main() {
   kovra::bench::printTimes("ui_builder_set_cell_keystroke_event_to_html",
                            figures->setCellEventToHtml);
   kovra::bench::printTimes("ui_builder_exercise_name_keystroke_to_next_frame", figures->nameFrames);
+  kovra::bench::printTimes("ui_builder_card_repaint_to_next_frame", figures->cardRepaintFrames);
   kovra::bench::printTimes("ui_builder_add_exercise_to_next_frame", figures->addFrames);
   return 0;
 }

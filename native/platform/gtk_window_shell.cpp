@@ -329,6 +329,7 @@ void GtkWindowShell::createWindow(const WindowOptions& options) {
   if (!impl_->composites)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  window->keyOrder = std::make_unique<KeyOrderGuard>(window->view, content);
   g_signal_connect(window->view, "create", G_CALLBACK(openNewContextWithSystem), nullptr);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(decideNavigation), nullptr);
 

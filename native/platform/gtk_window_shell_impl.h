@@ -12,6 +12,7 @@
 
 #include "base/glib/glib_ptr.h"
 #include "native/platform/gtk_window_shell.h"
+#include "native/platform/key_order_guard.h"
 
 namespace kovra::native::platform {
 
@@ -24,6 +25,7 @@ struct GtkWindowShell::Impl {
     WebKitUserContentManager* content = nullptr;  // owned by the view
     bool minimized = false;
     WindowTheme theme = WindowTheme::System;
+    std::unique_ptr<KeyOrderGuard> keyOrder;
   };
 
   std::string applicationId;

@@ -33,6 +33,14 @@ class XKeyboard {
     XFlush(display_.get());
   }
 
+  // A click of the first button at (x, y), as a trainer's mouse makes it.
+  void clickAt(int x, int y) {
+    pointAt(x, y);
+    XTestFakeButtonEvent(display_.get(), 1, True, 0);
+    XTestFakeButtonEvent(display_.get(), 1, False, 0);
+    XFlush(display_.get());
+  }
+
   // A named key: "Tab", "Return".
   void press(const char* keyName) { tap(XStringToKeysym(keyName)); }
 

@@ -1,0 +1,267 @@
+// Keys typed through the X server as a quick trainer types them (25 a
+// second), then a click 100 ms after the last one, with a CPU-bound process
+// running beside the application: every character lands in the field it was
+// typed into, and nothing in the field the click went to.
+
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <utility>
+
+#include "base/glib/glib_ptr.h"
+#include "tests/e2e/app_in_a_real_window.h"
+#include "tests/support/x_keyboard.h"
+
+namespace kovra {
+namespace {
+
+using namespace std::chrono_literals;
+using async::testing::runFor;
+using async::testing::runUntil;
+using nlohmann::json;
+
+constexpr int kRounds = 20;
+constexpr auto kBetweenKeys = 40ms;  // 25 characters a second
+
+// A process that keeps one core busy for as long as it lives.
+class BusyCore {
+ public:
+  BusyCore() : pid_(fork()) {
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~BusyCore() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  BusyCore(const BusyCore&) = delete;
+  BusyCore& operator=(const BusyCore&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+class TypingInARealWindow : public testing::AppInARealWindow {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app_.waitForFirstPaint());
+    ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));
+    signInAsTheDemoTrainer();
+    ASSERT_TRUE(runUntil([&] { return shows("trainer-name"); }, 60s));
+    ASSERT_TRUE(waitForTheStores());
+  }
+
+  WebKitWebView* pageView() {
+    const glib::GListPtr toplevels(gtk_window_list_toplevels());
+    for (GList* item = toplevels.get(); item; item = item->next) {
+      auto* widget = GTK_WIDGET(item->data);
+      if (!gtk_widget_get_visible(widget) || !GTK_IS_BIN(widget))
+        continue;
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+      if (child && WEBKIT_IS_WEB_VIEW(child))
+        return WEBKIT_WEB_VIEW(child);
+    }
+    return nullptr;
+  }
+
+  // What `script` (an expression giving JSON text) gives in the page.
+  json pageValue(const std::string& script) {
+    struct Answer {
+      std::string text;
+      bool done = false;
+    } answer;
+    webkit_web_view_evaluate_javascript(
+        pageView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* answer = static_cast<Answer*>(data);
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value) {
+            const glib::GCharPtr text(jsc_value_to_string(value));
+            answer->text = text.get();
+            g_object_unref(value);
+          }
+          if (error)
+            g_error_free(error);
+          answer->done = true;
+        },
+        &answer);
+    EXPECT_TRUE(runUntil([&] { return answer.done; }, 10s));
+    return json::parse(answer.text, nullptr, false);
+  }
+
+  // Where on the screen the middles of the elements `first` and `second` are,
+  // once `first` is scrolled to the middle of the window.
+  std::pair<std::pair<int, int>, std::pair<int, int>> screenPointsOf(const std::string& first,
+                                                                     const std::string& second) {
+    const json boxes = pageValue(
+        "JSON.stringify((() => { const middle = (id) => { const r = "
+        "document.getElementById(id).getBoundingClientRect(); return [r.left + r.width / 2, "
+        "r.top + r.height / 2]; }; document.getElementById(" +
+        json(first).dump() + ").scrollIntoView({ block: 'center' }); return [middle(" +
+        json(first).dump() + "), middle(" + json(second).dump() + ")]; })())");
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(pageView())), &x, &y);
+    if (!boxes.is_array() || boxes.size() != 2)
+      return {};
+    const auto at = [&](const json& box) {
+      return std::pair{x + static_cast<int>(box[0].get<double>()),
+                       y + static_cast<int>(box[1].get<double>())};
+    };
+    return {at(boxes[0]), at(boxes[1])};
+  }
+
+  // Makes the page take `milliseconds` over every key, as a page with much to
+  // redraw on a loaded machine does: keys then queue up while the pointer moves on.
+  void slowDownEveryKey(int milliseconds) {
+    pageValue("window.addEventListener('keydown', () => { const end = performance.now() + " +
+              std::to_string(milliseconds) + "; while (performance.now() < end) {} }); 'null'");
+  }
+
+  std::string focusedId() {
+    const json id =
+        pageValue("JSON.stringify(document.activeElement ? document.activeElement.id : '')");
+    return id.is_string() ? id.get<std::string>() : "";
+  }
+
+  // What the field `id` holds in the page.
+  std::string valueShown(const std::string& id) {
+    const json value =
+        pageValue("JSON.stringify(document.getElementById(" + json(id).dump() + ").value)");
+    return value.is_string() ? value.get<std::string>() : "<no field>";
+  }
+
+  // Types `text` into the field `field`, then clicks `clickAfter` 100 ms after
+  // the last key, as a trainer moving on to the next field does.
+  void typeThenClick(testing::XKeyboard& keys, const std::string& field, const std::string& text,
+                     const std::string& clickAfter) {
+    const auto [fieldAt, nextAt] = screenPointsOf(field, clickAfter);
+    keys.clickAt(fieldAt.first, fieldAt.second);
+    runFor(150ms);
+    for (const char c : text) {
+      keys.type(std::string_view(&c, 1));
+      runFor(kBetweenKeys);
+    }
+    runFor(100ms - kBetweenKeys);
+    keys.clickAt(nextAt.first, nextAt.second);
+  }
+
+  // The builder on a long routine (8 days, 60 exercises of 4 sets, stored as
+  // the sync would store it) with every card of the shown day open: the name
+  // of its first exercise and the weight cell of that exercise's second set.
+  std::pair<std::string, std::string> builderFields() {
+    constexpr int kDays = 8;
+    constexpr int kExercises = 60;
+    const std::string trainer = view_->auth().profile()->id;
+    std::string days =
+        "INSERT INTO routine_days (id, routine_id, day_name, weekday, \"order\", synced_at) "
+        "VALUES ";
+    for (int day = 0; day < kDays; ++day) {
+      days += std::string(day ? ", " : "") + "('td-" + std::to_string(day) +
+              "', 'r-typing', 'Day " + std::to_string(day + 1) + "', " +
+              (day < 7 ? std::to_string(day) : "NULL") + ", " + std::to_string(day) +
+              ", 1700000000)";
+    }
+    std::string exercises =
+        "INSERT INTO exercises (id, routine_day_id, name, sets, reps, \"order\", synced_at) "
+        "VALUES ";
+    std::string sets =
+        "INSERT INTO exercise_sets (id, exercise_id, set_number, reps, target_rpe, rest_seconds, "
+        "set_type, synced_at) VALUES ";
+    for (int exercise = 0; exercise < kExercises; ++exercise) {
+      const std::string id = "te-" + std::to_string(exercise);
+      exercises += std::string(exercise ? ", " : "") + "('" + id + "', 'td-" +
+                   std::to_string(exercise % kDays) + "', 'Lift " + std::to_string(exercise) +
+                   "', 4, '8', " + std::to_string(exercise / kDays) + ", 1700000000)";
+      for (int set = 0; set < 4; ++set) {
+        sets += std::string(exercise || set ? ", " : "") + "('ts-" + std::to_string(exercise) +
+                "-" + std::to_string(set) + "', '" + id + "', " + std::to_string(set + 1) +
+                ", '8', 8, 120, 'working', 1700000000)";
+      }
+    }
+    edit(
+        "INSERT INTO routines (id, trainer_id, name, is_active, progression_type, created_at, "
+        "updated_at, synced_at, pending_sync) VALUES ('r-typing', '" +
+        trainer + "', 'Eight days', 0, 'strength', 1700000000, 1700000000, 1700000000, 0)");
+    edit(days);
+    edit(exercises);
+    edit(sets);
+    window().navigate("/routines/r-typing");
+    EXPECT_TRUE(runUntil([&] { return byId("rb-ex-te-0") != nullptr; }, 30s));
+    runFor(1s);
+    for (int exercise = 0; exercise < kExercises; exercise += kDays) {
+      const std::string toggle = "rb-ex-te-" + std::to_string(exercise) + "-toggle";
+      if (attributeOf(toggle, "aria-expanded") == "false")
+        click(toggle);
+    }
+    EXPECT_TRUE(runUntil([&] { return byId("rb-set-ts-56-0-weight") != nullptr; }, 30s));
+    runFor(1s);
+    return {"rb-ex-te-0-name", "rb-set-ts-0-1-weight"};
+  }
+
+  std::vector<std::string> idsShown(const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> ids;
+    for (const ui::Node* node : window().lastTree()->findAll([&](const ui::Node& node) {
+           const std::string* id = node.isText() ? nullptr : node.attribute("id");
+           return id && id->starts_with(prefix) && id->ends_with(suffix) &&
+                  id->size() > prefix.size() + suffix.size();
+         })) {
+      ids.push_back(*node->attribute("id"));
+    }
+    return ids;
+  }
+};
+
+TEST_F(TypingInARealWindow, AnExerciseNameTypedQuicklyStaysWholeWhenTheNextClickComesSoon) {
+  const auto [name, weight] = builderFields();
+  ASSERT_FALSE(name.empty()) << "the builder did not show two open exercises";
+  testing::XKeyboard keys;
+  const BusyCore busy;
+  slowDownEveryKey(60);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fill(name, "");
+    fill(weight, "");
+    runFor(300ms);
+    typeThenClick(keys, name, "Bench Press Flat", weight);
+    runFor(1500ms);
+    EXPECT_EQ(valueShown(name), "Bench Press Flat");
+    EXPECT_EQ(valueShown(weight), "");
+    EXPECT_EQ(focusedId(), weight) << "the click went elsewhere";
+  }
+}
+
+TEST_F(TypingInARealWindow, APasswordTypedQuicklyStaysWholeWhenTheNextClickComesSoon) {
+  window().navigate("/settings");
+  ASSERT_TRUE(runUntil([&] { return !idsShown("settings-current-password-", "").empty(); }, 20s));
+  runFor(500ms);
+  const std::string current = idsShown("settings-current-password-", "").front();
+  const std::string next = idsShown("settings-new-password-", "").front();
+  testing::XKeyboard keys;
+  const BusyCore busy;
+  slowDownEveryKey(60);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fill(current, "");
+    fill(next, "");
+    runFor(300ms);
+    typeThenClick(keys, current, "Correct Horse Battery", next);
+    runFor(1500ms);
+    EXPECT_EQ(valueShown(current), "Correct Horse Battery");
+    EXPECT_EQ(valueShown(next), "");
+    EXPECT_EQ(focusedId(), next) << "the click went elsewhere";
+  }
+}
+
+}  // namespace
+}  // namespace kovra
