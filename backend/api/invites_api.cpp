@@ -79,9 +79,15 @@ async::Task<Result<InvitedClient>> inviteClient(BackendClient& client, std::stri
   if (!row.is_object()) {
     co_return Result<InvitedClient>::failure(errorWithMessage("invite_client returned no row"));
   }
-  co_return Result<InvitedClient>::success(InvitedClient{
-      textMember(row, "relation_id").value_or(""), textMember(row, "client_id").value_or(""),
-      textMember(row, "client_email").value_or("")});
+  // The ids become mirror rows: an answer without one invited nobody we can show.
+  InvitedClient invited{textMember(row, "relation_id").value_or(""),
+                        textMember(row, "client_id").value_or(""),
+                        textMember(row, "client_email").value_or("")};
+  if (invited.relationId.empty() || invited.clientId.empty() || invited.clientEmail.empty()) {
+    co_return Result<InvitedClient>::failure(
+        errorWithMessage("invite_client returned an incomplete row"));
+  }
+  co_return Result<InvitedClient>::success(std::move(invited));
 }
 
 async::Task<InviteOutcome<InviteLink>> createProfessionalInvite(BackendClient& client,

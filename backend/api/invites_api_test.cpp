@@ -122,5 +122,26 @@ TEST_F(InvitesApiTest, DirectInvitationWithoutARowIsAnError) {
   EXPECT_EQ(invited.error->message, "invite_client returned no row");
 }
 
+TEST_F(InvitesApiTest, DirectInvitationNeedsEveryIdOfItsRow) {
+  for (const char* body :
+       {R"([{"client_id":"c1","client_email":"ana@example.com"}])",
+        R"([{"relation_id":"","client_id":"c1","client_email":"ana@example.com"}])",
+        R"([{"relation_id":"r1","client_id":7,"client_email":"ana@example.com"}])",
+        R"({"relation_id":"r1","client_id":"c1"})"}) {
+    http_->on("POST", "/rest/v1/rpc/invite_client", FakeTransport::json(200, body));
+    const auto invited = run(inviteClient(*client_, "ana@example.com"));
+    ASSERT_FALSE(invited.ok()) << body;
+    EXPECT_EQ(invited.error->message, "invite_client returned an incomplete row") << body;
+  }
+  http_->on(
+      "POST", "/rest/v1/rpc/invite_client",
+      FakeTransport::json(
+          200, R"([{"relation_id":"r1","client_id":"c1","client_email":"ana@example.com"}])"));
+  const auto invited = run(inviteClient(*client_, "ana@example.com"));
+  ASSERT_TRUE(invited.ok());
+  EXPECT_EQ(invited.data->relationId, "r1");
+  EXPECT_EQ(invited.data->clientId, "c1");
+}
+
 }  // namespace
 }  // namespace kovra::backend

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "base/async/block_on.h"
 #include "kovra_settings.h"
 #include "native/bridge/bridge_error.h"
@@ -10,6 +13,7 @@
 #include "native/services/process/process_service.h"
 #include "native/services/updater/updater_service.h"
 #include "native/shell/headless_app_test_fixture.h"
+#include "tests/support/temp_directory.h"
 
 namespace kovra::native::bridge {
 namespace {
@@ -354,6 +358,20 @@ TEST_F(BridgeTest, DialogsAnswerWhatTheUserChose) {
   EXPECT_EQ(async::blockOn(core_.save(saving)), "/home/coach/ann.xlsx");
   app_.shell.answerDialogsWith(false, std::nullopt);
   EXPECT_EQ(async::blockOn(core_.open(platform::FileDialogOptions())), std::nullopt);
+}
+
+TEST(RestartProblem, OnlyAStartThatCanRunGoesAhead) {
+  kovra::testing::TempDirectory dir;
+  const auto script = dir.path() / "kovra";
+  std::ofstream(script) << "#!/bin/sh\n";
+  const std::vector<std::string> arguments{script.string()};
+  EXPECT_TRUE(services::restartProblem(script.string(), arguments).has_value()) << "not executable";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(services::restartProblem(script.string(), arguments), std::nullopt);
+  EXPECT_TRUE(services::restartProblem(script.string(), {}).has_value()) << "no arguments";
+  EXPECT_TRUE(services::restartProblem((dir.path() / "gone").string(), arguments).has_value());
+  EXPECT_TRUE(services::restartProblem(dir.path().string(), arguments).has_value()) << "a folder";
 }
 
 TEST_F(BridgeTest, RestartEndsTheLoopAndAsksForANewStart) {

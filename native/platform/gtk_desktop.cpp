@@ -143,6 +143,8 @@ void GtkWindowShell::showFileDialog(const FileDialogOptions& options, PathsDone 
       gtk_file_filter_add_pattern(fileFilter, ("*." + extension).c_str());
     gtk_file_chooser_add_filter(chooser, fileFilter);
   }
+  // Modal: a second press of the button that opened it cannot open another.
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   // GTK hands the state back in fileChosen, which frees it with the dialog.
   g_signal_connect(dialog, "response", G_CALLBACK(fileChosen), state.release());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

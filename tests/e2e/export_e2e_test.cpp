@@ -52,6 +52,9 @@ bool saveAs(const std::filesystem::path& file) {
   GtkWidget* dialog = nullptr;
   if (!runUntil([&] { return (dialog = shownDialog("GtkFileChooserDialog")) != nullptr; }, 30s))
     return false;
+  // Modal, so that a second press of the export button cannot open another.
+  if (!gtk_window_get_modal(GTK_WINDOW(dialog)))
+    ADD_FAILURE() << "the save dialog is not modal";
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_current_folder(chooser, file.parent_path().c_str());
   runFor(500ms);

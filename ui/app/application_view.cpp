@@ -140,6 +140,11 @@ void ApplicationView::sessionChanged() {
   window_.invalidate();
 }
 
+bool ApplicationView::holdsLeaving(const std::string& path, std::function<void()> proceed) {
+  (void)path;
+  return layout_ && layout_->holdsLeaving(std::move(proceed));
+}
+
 void ApplicationView::reportLastSeen() {
   if (profileSeen_)
     (void)lastSeen_.report(*profileSeen_);
@@ -148,14 +153,18 @@ void ApplicationView::reportLastSeen() {
 void ApplicationView::mountLayout() {
   if (layout_)
     return;
-  layout_ = std::make_unique<Layout>(
-      LayoutServices{screenContext(), window_, preferences_, stores_, services_->sync(),
-                     services_->connectivity(), services_->database(), makeScreen_,
-                     [this] {
-                       if (!signingOut_)
-                         async::spawnDetached(signOut(), "[auth] sign-out");
-                     },
-                     [this] { return services_->bootstrap().schemaDriftError().has_value(); }});
+  layout_ = std::make_unique<Layout>(LayoutServices{
+      screenContext(), window_, preferences_, stores_, services_->sync(), services_->connectivity(),
+      services_->database(), makeScreen_,
+      [this] {
+        if (!signingOut_)
+          async::spawnDetached(signOut(), "[auth] sign-out");
+      },
+      [this] { return services_->bootstrap().schemaDriftError().has_value(); },
+      [this] {
+        if (!signingOut_)
+          async::spawnDetached(signOut(SignOutAsking::Never), "[auth] sign-out after deletion");
+      }});
   const Route route = resolveSignedInRoute(window_.route());
   if (const auto* match = std::get_if<RouteMatch>(&route))
     layout_->show(*match);
@@ -230,13 +239,24 @@ void ApplicationView::handleEvent(const UiEvent& event) {
     async::spawnDetached(signOut(), "[auth] sign-out");
 }
 
-async::Task<void> ApplicationView::signOut() {
+namespace {
+
+async::Task<session::SignOutChoice> signOutAnyway(session::UndeliveredChanges) {
+  co_return session::SignOutChoice::SignOutAnyway;
+}
+
+}  // namespace
+
+async::Task<void> ApplicationView::signOut(SignOutAsking asking) {
   const std::weak_ptr<bool> alive = alive_;
   signingOut_ = true;
   window_.invalidate();
-  session::SignOutConfirmation confirm = [this](session::UndeliveredChanges undelivered) {
-    return confirmSignOut(undelivered);
-  };
+  session::SignOutConfirmation confirm = signOutAnyway;
+  if (asking == SignOutAsking::AboutUnsentChanges) {
+    confirm = [this](session::UndeliveredChanges undelivered) {
+      return confirmSignOut(undelivered);
+    };
+  }
   const auto outcome = co_await auth_->signOut(std::move(confirm));
   (void)outcome;  // staying signed in leaves the window as it was
   if (alive.expired())

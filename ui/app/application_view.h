@@ -47,6 +47,7 @@ class ApplicationView final : public View {
   void handleEvent(const UiEvent& event) override;
   void routeChanged(const std::string& path) override;
   void environmentChanged() override;
+  bool holdsLeaving(const std::string& path, std::function<void()> proceed) override;
 
   session::useAuthStore& auth() { return *auth_; }
   PreferenceStore& preferences() { return preferences_; }
@@ -67,7 +68,8 @@ class ApplicationView final : public View {
   Node renderWrongRole();
   void sessionChanged();
   // The one sign-out of the window; a second press while it runs does nothing.
-  async::Task<void> signOut();
+  enum class SignOutAsking { AboutUnsentChanges, Never };
+  async::Task<void> signOut(SignOutAsking asking = SignOutAsking::AboutUnsentChanges);
   // Shows the question about undelivered changes and waits for the answer.
   async::Task<session::SignOutChoice> confirmSignOut(session::UndeliveredChanges undelivered);
   // Replaces a path that the mounted table does not hold, and keeps the

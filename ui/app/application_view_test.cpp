@@ -240,6 +240,11 @@ TEST_F(ApplicationViewTest, AClientAccountSeesTheWrongRoleScreenAndAGymOwnerDoes
     const bool wrongRole = screen.queryByText("This app is for trainers") != nullptr;
     EXPECT_EQ(wrongRole, !owner) << (owner ? "owner" : "client");
     EXPECT_EQ(screen.queries().queryByTestId("trainer-name") != nullptr, owner);
+    if (owner) {
+      // Not a trainer, so no live listener; the inbox is still the account's own.
+      ASSERT_NE(view_->layout(), nullptr);
+      EXPECT_EQ(view_->layout()->notifications().inbox().state().ownerId, "u-1");
+    }
   }
 }
 
@@ -477,6 +482,63 @@ TEST_F(FrameTest, ThePaletteOpensFromAnyFieldAndGoesToTheClient) {
   screen.press("n", kCtrl);
   settle();
   EXPECT_EQ(window.route(), "/routines/new");
+}
+
+TEST_F(FrameTest, UnsavedBuilderWorkIsAskedAboutOnEveryWayOut) {
+  Interface& window = signInWithData("/routines/new");
+  testing::Screen screen(window);
+  screen.fill(screen.getByLabel("Routine Name"), "Draft");
+  settle();
+  const struct {
+    const char* way;
+    std::function<void()> leave;
+  } ways[] = {
+      {"sidebar", [&] { screen.click(screen.getById("nav-clients")); }},
+      {"palette",
+       [&] {
+         screen.press("k", kCtrl);
+         screen.type(screen.getByRole("searchbox", "Search"), "Ann");
+         screen.press("Enter");
+       }},
+      {"tray, through the hook",
+       [&] {
+         ASSERT_TRUE(app_.call("main", "interface|navigate", {{"path", "/clients"}}).ok);
+       }},
+      {"history",
+       [&] {
+         ASSERT_TRUE(app_.call("main", "interface|navigate", {{"path", "/"}, {"mode", "pop"}}).ok);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    way.leave();
+    settle();
+    EXPECT_EQ(window.route(), "/routines/new");
+    ASSERT_NE(screen.queryByRole("dialog", "Discard changes?"), nullptr);
+    screen.click(screen.getByRole("button", "Cancel"));
+    settle();
+    EXPECT_EQ(screen.valueOf(screen.getByLabel("Routine Name")), "Draft");
+  }
+  screen.click(screen.getById("nav-clients"));
+  settle();
+  screen.click(screen.getByRole("button", "Discard"));
+  settle();
+  EXPECT_EQ(window.route(), "/clients");
+}
+
+TEST_F(FrameTest, ShortcutsStillActWhileThePaletteIsOpen) {
+  Interface& window = signInWithData("/routines/new");
+  testing::Screen screen(window);
+  screen.press("k", kCtrl);
+  screen.type(screen.getByRole("searchbox", "Search"), "Ann");
+  screen.press("s", kCtrl);  // the builder's save, from the palette's field
+  settle();
+  EXPECT_NE(screen.queryByText("Routine name is required"), nullptr);
+  screen.press("k", kCtrl);
+  settle();
+  ASSERT_NE(screen.queryByRole("dialog", "Search"), nullptr);
+  EXPECT_EQ(screen.valueOf(screen.getByRole("searchbox", "Search")), "Ann");
+  EXPECT_EQ(*screen.focused()->attribute("id"), "search-palette-input");
 }
 
 TEST_F(FrameTest, TypingInThePaletteSendsBackTheResultListOnly) {

@@ -81,7 +81,14 @@ Layout::Layout(LayoutServices services)
       {.key = "k",
        .meta = true,
        .description = texts.translate("settings.shortcutSearch"),
-       .action = [this] { palette_.open(); }},
+       .action =
+           [this] {
+             // Open already: the search field takes the focus, its query stays.
+             if (palette_.isOpen())
+               services_.window.focus(std::string(SearchPalette::kFieldId));
+             else
+               palette_.open();
+           }},
   };
   auto invalidate = services_.common.invalidate;
   storeSubscriptions_.push_back(services_.stores.clients.subscribe([invalidate] { invalidate(); }));
@@ -108,7 +115,14 @@ Layout::~Layout() {
 void Layout::show(const RouteMatch& route) {
   if (shown_ && *shown_ == route && screen_)
     return;
+  // A new routine, once saved, goes on in the builder that made it.
+  const bool sameBuilder = shown_ && shown_->screen == Screen::RoutineNew &&
+                           route.screen == Screen::RoutineEdit && screen_ &&
+                           screen_->continuesAt(route.params);
   shown_ = route;
+  palette_.close();  // whatever moved the window, nothing of the old place floats over the new
+  if (sameBuilder)
+    return;
   // The screen may be the one asking for the move, still inside its own
   // handler or task: it goes when the next render comes, never under it.
   if (screen_)
@@ -127,7 +141,7 @@ std::unique_ptr<screens::RoutedScreen> Layout::makeScreen(const RouteMatch& rout
       std::move(context), {.preferences = services_.preferences,
                            .syncStatus = syncStore_,
                            .hasSchemaDrift = services_.hasSchemaDrift,
-                           .signOut = services_.signOut,
+                           .signOut = services_.signOutDeletedAccount,
                            .platform = services_.platform,
                            .companionSite = std::string(native::settings::kCompanionSiteAddress),
                            .version = std::string(native::version())});
@@ -178,14 +192,14 @@ bool Layout::handleEvent(const UiEvent& event) {
     services_.signOut();
     return true;
   }
+  // Shortcuts act with the palette open too; each key's own filter keeps
+  // what belongs to a text field there.
   if (event.action == kLayoutKeyAction) {
-    // The palette takes the keyboard while it is open.
-    if (!palette_.isOpen())
-      c::dispatchShortcut(shortcuts_, event, services_.platform);
+    c::dispatchShortcut(shortcuts_, event, services_.platform);
     return true;
   }
   if (event.action == kScreenKeyAction) {
-    if (screen_ && !palette_.isOpen())
+    if (screen_)
       c::dispatchShortcut(screen_->shortcuts(), event, services_.platform);
     return true;
   }

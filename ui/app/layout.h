@@ -43,6 +43,8 @@ struct LayoutServices {
   std::function<void()> signOut;
   // Whether the local database's start-up check found missing schema.
   std::function<bool()> hasSchemaDrift = {};
+  // The account was deleted: the session ends without asking about unsent changes.
+  std::function<void()> signOutDeletedAccount = {};
   components::ShortcutPlatform platform = components::currentShortcutPlatform();
 };
 
@@ -61,6 +63,10 @@ class Layout {
   Node render(bool signingOut);
   // Returns whether the event was the frame's or its screen's.
   bool handleEvent(const UiEvent& event);
+  // Whether the shown screen holds back leaving it; see RoutedScreen.
+  bool holdsLeaving(std::function<void()> proceed) {
+    return screen_ && screen_->holdsLeaving(std::move(proceed));
+  }
 
   screens::RoutedScreen* screen() { return screen_.get(); }
   SearchPalette& palette() { return palette_; }

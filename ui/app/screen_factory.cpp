@@ -3,17 +3,13 @@
 #include "ui/screens/client_detail/client_detail_screen.h"
 #include "ui/screens/clients/clients_screen.h"
 #include "ui/screens/dashboard/dashboard_screen.h"
-#include "ui/screens/pending/pending_screen.h"
 #include "ui/screens/routine_builder/routine_builder_screen.h"
 #include "ui/screens/routines/routines_screen.h"
 
 namespace kovra::ui {
 
-namespace c = components;
-
 std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
                                                         screens::RoutedScreenContext context) {
-  const auto& texts = context.common.texts;
   switch (screen) {
     case Screen::Dashboard:
       return screens::makeDashboardScreen(std::move(context));
@@ -26,13 +22,12 @@ std::unique_ptr<screens::RoutedScreen> makeRoutedScreen(Screen screen,
     case Screen::RoutineNew:
     case Screen::RoutineEdit:
       return screens::makeRoutineBuilderScreen(std::move(context));
-    case Screen::Settings:
-      return screens::makePendingScreen(texts.translate("settings.title"), c::Icon::Settings);
-    case Screen::Login:
+    case Screen::Settings:  // the frame builds it from parts of its own
+    case Screen::Login:     // signed-in windows never route to these two
     case Screen::Register:
       break;
   }
-  return screens::makePendingScreen(texts.translate("navigation.dashboard"), c::Icon::Dashboard);
+  return screens::makeDashboardScreen(std::move(context));
 }
 
 }  // namespace kovra::ui

@@ -19,7 +19,6 @@ constexpr const char* kKeyAction = "palette:key";
 constexpr const char* kRunAction = "palette:run";
 constexpr const char* kPointAction = "palette:point";
 constexpr const char* kMoreAction = "palette:more";
-constexpr const char* kFieldId = "search-palette-input";
 
 std::string optionId(std::size_t index) {
   return "search-option-" + std::to_string(index);

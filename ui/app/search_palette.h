@@ -25,6 +25,8 @@ class SearchPalette {
   SearchPalette(std::function<void(const std::string& path)> go,
                 std::function<void(const std::string& elementId)> scrollIntoView);
 
+  static constexpr const char* kFieldId = "search-palette-input";
+
   bool isOpen() const { return open_; }
   // Opens with an empty query and the first entry selected.
   void open();

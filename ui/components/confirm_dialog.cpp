@@ -18,7 +18,7 @@ void ConfirmDialog::ask(ConfirmRequest request, std::function<void()> onConfirm,
 bool ConfirmDialog::handleEvent(const UiEvent& event) {
   if (event.action == componentAction(id_, "confirm")) {
     // A click that raced the button becoming disabled, or a dialog already closed.
-    if (open_ && !request_.confirmDisabled)
+    if (open_ && confirmable())
       finish(true);
     return true;
   }
@@ -28,6 +28,10 @@ bool ConfirmDialog::handleEvent(const UiEvent& event) {
     return true;
   }
   return false;
+}
+
+bool ConfirmDialog::confirmable() const {
+  return !request_.confirmDisabled && (!request_.canConfirm || request_.canConfirm());
 }
 
 void ConfirmDialog::finish(bool confirmed) {
@@ -58,7 +62,7 @@ Node ConfirmDialog::render(const i18n::Translator& texts) const {
               .action = Action{componentAction(id_, "confirm")},
               .variant = request_.variant == ConfirmVariant::Danger ? ButtonVariant::Danger
                                                                     : ButtonVariant::Warning,
-              .disabled = request_.confirmDisabled,
+              .disabled = !confirmable(),
               .id = id_ + "-confirm"}));
   Node dialog = modalDialog(id_, componentAction(id_, "cancel"),
                             {.title = request_.title,

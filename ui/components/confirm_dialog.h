@@ -10,6 +10,7 @@
 #include <string>
 
 #include "i18n/translator.h"
+#include "ui/components/action.h"
 #include "ui/view/node.h"
 #include "ui/view/ui_event.h"
 
@@ -24,6 +25,9 @@ struct ConfirmRequest {
   std::string cancelText = {};   // empty: "Cancel"
   ConfirmVariant variant = ConfirmVariant::Danger;
   bool confirmDisabled = false;
+  // Asked at every render and press while open, for what can change meanwhile
+  // (the connection): confirming stays possible only while it says so.
+  std::function<bool()> canConfirm = {};
 };
 
 class ConfirmDialog {
@@ -43,6 +47,10 @@ class ConfirmDialog {
 
   // The dialog's markup; render it only while open.
   Node render(const i18n::Translator& texts) const;
+
+  // Whether its confirm button acts now.
+  bool confirmable() const;
+  std::string confirmAction() const { return componentAction(id_, "confirm"); }
 
  private:
   void finish(bool confirmed);

@@ -71,7 +71,7 @@ Node textInput(const TextInputProps& props, const i18n::Translator& texts) {
   if (props.icon)
     control.append(icon(*props.icon, "text-input__icon"));
   control.append(std::move(input));
-  if (isClearable(props.type) && !props.value.empty() && !props.disabled) {
+  if (props.clearable && isClearable(props.type) && !props.value.empty() && !props.disabled) {
     const std::string label = texts.translate("common.clearField");
     control.append(h("button",
                      {{"type", "button"},

@@ -37,6 +37,7 @@ struct TextInputProps {
   bool required = false;
   int minLength = 0;       // checked by the page's own form validation
   bool autofocus = false;  // takes the focus when its dialog opens
+  bool clearable = true;   // false where the field's end holds a control of its own
   std::string testId = {};
 };
 

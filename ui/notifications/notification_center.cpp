@@ -84,12 +84,11 @@ NotificationCenter::~NotificationCenter() {
 }
 
 void NotificationCenter::profileKnown(const std::string& profileId, const std::string& role) {
-  if (role != "trainer") {
-    listener_.stop();
-    return;
-  }
   async::spawnDetached(inbox_.load(profileId), "[inbox] load");
-  listener_.start(profileId);
+  if (role == "trainer")
+    listener_.start(profileId);
+  else
+    listener_.stop();
 }
 
 }  // namespace kovra::ui::notifications

@@ -40,7 +40,7 @@ class NotificationCenter {
   NotificationCenter(const NotificationCenter&) = delete;
   NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-  // Listens and loads the inbox for a trainer; anyone else gets neither.
+  // Loads the profile's inbox; only a trainer's is also listened for.
   void profileKnown(const std::string& profileId, const std::string& role);
 
   InboxStore& inbox() { return inbox_; }

@@ -5,6 +5,7 @@
 // screen or parameters change, so a screen reads its parameters once.
 // Loop thread only.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ class RoutedScreen {
   // The screen's own shortcut registration while it is shown (the builder's
   // save); the layout's registration is independent of it.
   virtual std::vector<components::ShortcutBinding> shortcuts() { return {}; }
+  // Whether the screen holds back leaving it (unsaved work to ask about); it
+  // calls `proceed` if the trainer still wants to go.
+  virtual bool holdsLeaving(std::function<void()> proceed) {
+    (void)proceed;
+    return false;
+  }
+  // Whether the screen goes on showing the route with these parameters, as
+  // a new routine's builder does at the routine's address once it is saved.
+  virtual bool continuesAt(const std::map<std::string, std::string>& params) const {
+    (void)params;
+    return false;
+  }
 };
 
 }  // namespace kovra::ui::screens

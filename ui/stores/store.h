@@ -4,6 +4,7 @@
 // message of its last failure, and the means to drop what a request brings
 // back after the store was reset or has gone. Loop thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "backend/errors/user_message.h"
 #include "base/async/task.h"
@@ -46,9 +48,14 @@ class Store {
   void reset() {
     ++generation_;
     forgetRequests();
+    held_.clear();
     state_ = State{};
     changed();
   }
+
+  // How a tracked read shows: always with its loading state, or, for a list
+  // the store holds already, as a refresh in place (a scrolled list stays put).
+  enum class Shown { Loading, InPlaceOnceHeld };
 
  protected:
   Store(std::string logPrefix, const i18n::Translator& translator)
@@ -71,17 +78,19 @@ class Store {
     });
   }
 
-  // Runs `work` with `flag` set and the error cleared. Then, unless the store
-  // was reset or has gone meanwhile, clears the flag and keeps the user message
-  // of a failure as the error. The failure is thrown on either way.
+  // Runs `work` with `flag` set (unless shown in place) and the error cleared.
+  // Then, unless the store was reset or has gone meanwhile, clears the flag and
+  // keeps the user message of a failure as the error. The failure is thrown on
+  // either way.
   template <typename T>
-  async::Task<T> tracked(bool State::*flag, async::Task<T> work);
+  async::Task<T> tracked(bool State::*flag, async::Task<T> work, Shown shown = Shown::Loading);
 
   // A tracked read whose answer replaces `into`, unless the store was reset or
   // has gone meanwhile.
   template <typename T>
-  async::Task<void> load(bool State::*flag, T State::*into, async::Task<T> reading) {
-    return tracked(flag, replace(into, std::move(reading)));
+  async::Task<void> load(bool State::*flag, T State::*into, async::Task<T> reading,
+                         Shown shown = Shown::Loading) {
+    return tracked(flag, replace(into, std::move(reading)), shown);
   }
 
   State state_{};
@@ -96,17 +105,23 @@ class Store {
       state_.*into = std::move(value);
   }
 
+  bool holds(bool State::*flag) const {
+    return std::find(held_.begin(), held_.end(), flag) != held_.end();
+  }
+
   std::string logPrefix_;
   events::Listeners<> listeners_;
+  std::vector<bool State::*> held_;  // the reads that have landed since the last reset
   std::uint64_t generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 template <typename State>
 template <typename T>
-async::Task<T> Store<State>::tracked(bool State::*flag, async::Task<T> work) {
+async::Task<T> Store<State>::tracked(bool State::*flag, async::Task<T> work, Shown shown) {
   const StoreRequest asked = request();
-  state_.*flag = true;
+  if (shown == Shown::Loading || !holds(flag))
+    state_.*flag = true;
   state_.error.reset();
   changed();
 
@@ -125,6 +140,8 @@ async::Task<T> Store<State>::tracked(bool State::*flag, async::Task<T> work) {
     state_.*flag = false;
     if (failure)
       state_.error = backend::userMessage(failure, translator_);
+    else if (!holds(flag))
+      held_.push_back(flag);
     changed();
   }
   if (failure)

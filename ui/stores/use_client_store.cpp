@@ -47,7 +47,8 @@ async::Task<std::vector<ClientRelationView>> readClientRelations(db::Database& d
 
 async::Task<void> useClientStore::loadClients(std::string trainerId) {
   return load(&ClientState::isLoadingClients, &ClientState::clients,
-              readClientRelations(services_.database, std::move(trainerId)));
+              readClientRelations(services_.database, std::move(trainerId)),
+              Shown::InPlaceOnceHeld);
 }
 
 }  // namespace kovra::ui::stores

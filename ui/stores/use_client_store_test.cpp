@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/stores/store_test_fixture.h"
 
 namespace kovra::ui::stores {
@@ -72,6 +75,28 @@ TEST_F(ClientStoreTest, AFailedReloadKeepsTheEarlierListBesideTheError) {
   exec("ALTER TABLE professional_clients_away RENAME TO professional_clients");
   run(clients().loadClients("t1"));
   EXPECT_FALSE(clients().state().error);
+}
+
+TEST_F(ClientStoreTest, AReloadOfAHeldListRefreshesInPlaceUntilTheStoreIsReset) {
+  addRelation("rel-1", "t1", "c1", "active");
+  std::vector<bool> loadingSeen;
+  auto subscription =
+      clients().subscribe([&] { loadingSeen.push_back(clients().state().isLoadingClients); });
+  run(clients().loadClients("t1"));
+  EXPECT_EQ(loadingSeen, (std::vector<bool>{true, false})) << "the first read shows loading";
+
+  loadingSeen.clear();
+  addRelation("rel-2", "t1", "c2", "active");
+  run(clients().loadClients("t1"));
+  EXPECT_EQ(clients().state().clients.size(), 2u);
+  EXPECT_EQ(std::count(loadingSeen.begin(), loadingSeen.end(), true), 0)
+      << "a held list never drops to its placeholder";
+
+  stores_->reset();
+  loadingSeen.clear();
+  run(clients().loadClients("t1"));
+  ASSERT_FALSE(loadingSeen.empty());
+  EXPECT_TRUE(loadingSeen.front()) << "after a reset the list is not held";
 }
 
 TEST_F(ClientStoreTest, ATrainerWithoutRelationsReadsNoProfilesAndListenersHearEachChange) {

@@ -153,11 +153,13 @@ async::Task<bool> useRoutineStore::routineWritten(StoreRequest asked, std::strin
 // ---- reads ---------------------------------------------------------------
 
 async::Task<void> useRoutineStore::loadRoutines(std::string trainerId) {
-  return tracked(&RoutineState::isLoadingRoutines, doLoadRoutines(std::move(trainerId), false));
+  return tracked(&RoutineState::isLoadingRoutines, doLoadRoutines(std::move(trainerId), false),
+                 Shown::InPlaceOnceHeld);
 }
 
 async::Task<void> useRoutineStore::loadBacklogRoutines(std::string trainerId) {
-  return tracked(&RoutineState::isLoadingRoutines, doLoadRoutines(std::move(trainerId), true));
+  return tracked(&RoutineState::isLoadingRoutines, doLoadRoutines(std::move(trainerId), true),
+                 Shown::InPlaceOnceHeld);
 }
 
 async::Task<void> useRoutineStore::doLoadRoutines(std::string trainerId, bool backlog) {

@@ -127,6 +127,13 @@ TEST_F(RoutineStoreTest, ListsHoldTheTrainersLiveRoutinesNewestFirstAndTheTempla
   ASSERT_EQ(state.backlogRoutines.size(), 1u);
   EXPECT_EQ(state.backlogRoutines[0].id, "r-1");
   EXPECT_FALSE(state.isLoadingRoutines);
+
+  // Held lists refresh in place: a sync's reload never shows the placeholders.
+  bool loadingSeen = false;
+  auto subscription = routines().subscribe([&] { loadingSeen |= state.isLoadingRoutines; });
+  run(routines().loadRoutines(kTrainer));
+  run(routines().loadBacklogRoutines(kTrainer));
+  EXPECT_FALSE(loadingSeen);
 }
 
 TEST_F(RoutineStoreTest, CreateEditAndDeleteAreWrittenLocallyPendingWithABackgroundSyncEach) {

@@ -20,6 +20,19 @@ bool has(const Node& node, std::string_view attribute) {
   return !node.isText() && node.attribute(attribute) != nullptr;
 }
 
+// A field the engine would check on submit: a required one, one with a
+// pattern or bounds, or one whose type has a grammar of its own.
+bool hasEngineConstraint(const Node& node) {
+  if (node.tag() != "input" && node.tag() != "textarea" && node.tag() != "select")
+    return false;
+  for (const char* constraint : {"required", "pattern", "minlength", "min", "max"}) {
+    if (has(node, constraint))
+      return true;
+  }
+  const std::string type = node.tag() == "input" ? attributeOr(node, "type", "text") : "";
+  return type == "email" || type == "url" || type == "number";
+}
+
 bool isTextField(const Node& node) {
   if (node.tag() == "textarea")
     return true;
@@ -413,6 +426,14 @@ void Screen::submit(const Node& node) {
 
 void Screen::submitForm(const Node& form) {
   const Snapshot& now = *snapshots_.back();
+  // Without novalidate the engine checks the constrained fields itself, with
+  // its own rules and messages, before the form's handler hears of it.
+  if (!has(form, "novalidate")) {
+    for (const Node* control : now.index.elements()) {
+      if (now.index.isInside(*control, form) && hasEngineConstraint(*control))
+        throw QueryError("a form with constrained fields needs novalidate");
+    }
+  }
   const Node* handler =
       now.index.closest(form, [](const Node& at) { return has(at, protocol::kOnSubmit); });
   if (!handler)

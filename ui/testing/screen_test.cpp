@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "native/shell/headless_app_test_fixture.h"
 #include "ui/testing/function_view.h"
 #include "ui/view/interface_registry.h"
@@ -24,8 +26,12 @@ class FormScreen : public ::testing::Test {
         screen_(view_) {}
 
   Node render() {
+    std::vector<Attribute> attributes{
+        {"id", "sign-in"}, {"data-on-submit", "signIn"}, {"aria-label", "Sign in"}};
+    if (novalidate_)
+      attributes.emplace_back("novalidate", "");
     return h(
-        "form", {{"id", "sign-in"}, {"data-on-submit", "signIn"}, {"aria-label", "Sign in"}},
+        "form", std::move(attributes),
         {
             h("h1", {}, {text("Welcome back")}),
             h("label", {{"for", "email"}}, {text("Email")}),
@@ -58,6 +64,7 @@ class FormScreen : public ::testing::Test {
   }
 
   std::string email_;
+  bool novalidate_ = true;
   std::vector<UiEvent> events_;
   FunctionView view_;
   Screen screen_;
@@ -112,6 +119,15 @@ TEST_F(FormScreen, SubmittingSendsTheFieldsTheWayThePageCollectsThem) {
   screen_.click(screen_.getByRole("button", "Sign In"));
   EXPECT_EQ(events_.back().fields.at("remember"), "on");
   EXPECT_EQ(events_.back().fields.at("lang"), "es");
+}
+
+TEST_F(FormScreen, AFormTheEngineWouldCheckItselfCannotBeSubmitted) {
+  novalidate_ = false;
+  screen_.type(screen_.getByLabel("Email"), "ann@example.com");
+  EXPECT_THROW(screen_.press("Enter"), QueryError) << "the e-mail field has the engine's grammar";
+  EXPECT_THROW(screen_.click(screen_.getByRole("button", "Sign In")), QueryError);
+  EXPECT_TRUE(std::none_of(events_.begin(), events_.end(),
+                           [](const UiEvent& event) { return event.action == "signIn"; }));
 }
 
 TEST_F(FormScreen, TheFocusedFieldKeepsWhatWasTypedWhileOthersShowWhatIsRendered) {

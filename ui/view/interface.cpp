@@ -82,6 +82,8 @@ std::vector<RegionHtml> Interface::renderNow() {
       regions.push_back(regionPatch(region));
     send({{"type", protocol::kPatch}, {"regions", std::move(regions)}});
   }
+  for (auto& message : std::exchange(afterRender_, {}))
+    send(std::move(message));
   // A long list's old tree takes a while to free; the page need not wait for it.
   if (previous)
     async::currentScheduler().post([old = std::make_shared<Node>(std::move(*previous))] {});
@@ -101,10 +103,14 @@ json Interface::handlePageMessage(std::string_view command, const json& args) {
     const auto target = readNavigate(args);
     if (!target || !isApplicationPath(target->path))
       throw native::bridge::BridgeError("navigate needs an application path");
-    if (target->pop)
-      routeTo(target->path);
-    else
+    if (!target->pop) {
       navigate(target->path, HistoryMode::Push);
+    } else if (holdsLeaving(target->path, HistoryMode::Push)) {
+      // The page's address has moved already: it goes back to what is shown.
+      send({{"type", protocol::kHistory}, {"mode", "push"}, {"path", environment_.path}});
+    } else {
+      routeTo(target->path);
+    }
     return nullptr;
   }
   if (command == protocol::kEnvironment) {
@@ -150,9 +156,15 @@ void Interface::routeTo(std::string path) {
   invalidate();
 }
 
+bool Interface::holdsLeaving(const std::string& path, HistoryMode mode) {
+  if (path == environment_.path)
+    return false;
+  return view_->holdsLeaving(path, [this, path, mode] { navigate(path, mode); });
+}
+
 void Interface::navigate(const std::string& path, HistoryMode mode) {
   // Paths come from data-args the page hands back; anything else stays put.
-  if (!isApplicationPath(path))
+  if (!isApplicationPath(path) || holdsLeaving(path, mode))
     return;
   send({{"type", protocol::kHistory},
         {"mode", mode == HistoryMode::Push ? "push" : "replace"},
@@ -174,12 +186,16 @@ void Interface::applyDocumentTheme(bool dark) {
   send({{"type", protocol::kTheme}, {"dark", dark}});
 }
 
+// The element may be one the change being handled adds: the page hears of
+// it after the render that draws it.
 void Interface::focus(const std::string& elementId) {
-  send({{"type", protocol::kFocus}, {"id", elementId}});
+  afterRender_.push_back({{"type", protocol::kFocus}, {"id", elementId}});
+  invalidate();
 }
 
 void Interface::scrollIntoView(const std::string& elementId) {
-  send({{"type", protocol::kScrollIntoView}, {"id", elementId}});
+  afterRender_.push_back({{"type", protocol::kScrollIntoView}, {"id", elementId}});
+  invalidate();
 }
 
 async::Task<bool> Interface::copyToClipboard(std::string text) {

@@ -87,6 +87,8 @@ class Interface {
   void setNavigationHook(bool installed);
   bool navigationHookInstalled() const { return hookInstalled_; }
   void applyDocumentTheme(bool dark);
+  // Both reach the page right after the next render, which may be the one
+  // that draws the element.
   void focus(const std::string& elementId);
   void scrollIntoView(const std::string& elementId);
   // Resolves with whether the page could copy.
@@ -106,6 +108,8 @@ class Interface {
  private:
   void send(native::bridge::Json message);
   void routeTo(std::string path);
+  // Asks the view whether it holds back a move to `path`; a held move comes later, as `mode`.
+  bool holdsLeaving(const std::string& path, HistoryMode mode);
 
   std::unique_ptr<native::NativeFacade> native_;
   native::LocalStorage& storage_;
@@ -116,6 +120,7 @@ class Interface {
   std::optional<Node> lastTree_;
   std::size_t renderCount_ = 0;
   bool renderQueued_ = false;
+  std::vector<native::bridge::Json> afterRender_;  // sent after the next render's patch
   bool hookInstalled_ = false;
   bool painted_ = false;
   std::function<void()> firstPaint_;

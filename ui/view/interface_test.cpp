@@ -19,7 +19,8 @@ class CounterView final : public View {
   Node render() override {
     Node rows = h("ul", {{"id", "rows"}});
     for (int i = 0; i < rowCount; ++i)
-      rows.append(h("li", {}, {text("row " + std::to_string(i))}));
+      rows.append(h("li", {{"id", "row-" + std::to_string(i)}, {"tabindex", "-1"}},
+                    {text("row " + std::to_string(i))}));
     rows.asRegion();
     return h("main", {},
              {h("button", {{"id", "more"}, {"data-on-click", "add"}},
@@ -31,6 +32,10 @@ class CounterView final : public View {
       count += event.args.value("by", 1);
     if (event.action == "addRow")
       ++rowCount;
+    if (event.action == "addRowAndFocusIt") {
+      ++rowCount;
+      window_.focus("row-" + std::to_string(rowCount - 1));
+    }
     lastEvent = event;
   }
   int count = 0;
@@ -70,6 +75,24 @@ class InterfaceTest : public ::testing::Test {
   InterfaceRegistry registry_;
   std::map<std::string, CounterView*> views_;
 };
+
+TEST_F(InterfaceTest, AFocusOnAnElementTheSameChangeAddsReachesThePageAfterItsPatch) {
+  ASSERT_TRUE(page("interface|connect", {{"path", "/"}}).ok);
+  settle();
+  ASSERT_TRUE(page("interface|event", {{"action", "addRowAndFocusIt"}}).ok);
+  settle();
+  std::vector<std::string> types;
+  for (const auto& text : app_.shell.window("main")->postedMessages) {
+    const Json message = Json::parse(text);
+    types.push_back(message["type"].get<std::string>());
+    if (message["type"] == "focus") {
+      EXPECT_EQ(message["id"], "row-1");
+    }
+  }
+  ASSERT_GE(types.size(), 2u);
+  EXPECT_EQ(types[types.size() - 2], "patch");
+  EXPECT_EQ(types.back(), "focus");
+}
 
 TEST_F(InterfaceTest, TheInterfaceComesWithItsPageAndRendersEverythingFirst) {
   EXPECT_EQ(registry_.find("main"), nullptr);

@@ -20,14 +20,14 @@ struct Modifiers {
 
 struct UiEvent {
   std::string action;
-  native::bridge::Json args;  // the element's data-args, or null
-  std::optional<std::string> targetId;
-  std::optional<std::string> value;  // the target's value (inputs, selects)
-  std::optional<bool> checked;
-  std::optional<std::string> key;
-  Modifiers modifiers;
-  bool editable = false;                      // the focus was in a text field or editable content
-  std::map<std::string, std::string> fields;  // a submitted form's fields
+  native::bridge::Json args = {};  // the element's data-args, or null
+  std::optional<std::string> targetId = {};
+  std::optional<std::string> value = {};  // the target's value (inputs, selects)
+  std::optional<bool> checked = {};
+  std::optional<std::string> key = {};
+  Modifiers modifiers = {};
+  bool editable = false;  // the focus was in a text field or editable content
+  std::map<std::string, std::string> fields = {};  // a submitted form's fields
 };
 
 // Reads the page's event message; unknown or mistyped fields are left empty.

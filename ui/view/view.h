@@ -4,6 +4,7 @@
 // its state and handles the events its elements name. The interface calls
 // render() after every change, at most once per loop turn.
 
+#include <functional>
 #include <string>
 
 #include "ui/view/node.h"
@@ -22,6 +23,13 @@ class View {
   virtual void routeChanged(const std::string& path) { (void)path; }
   // Online state, colour-scheme preference or visibility changed.
   virtual void environmentChanged() {}
+  // Whether the view holds back a move to `path` (unsaved work to ask about
+  // first). A held move happens only if the view calls `proceed` later.
+  virtual bool holdsLeaving(const std::string& path, std::function<void()> proceed) {
+    (void)path;
+    (void)proceed;
+    return false;
+  }
 };
 
 }  // namespace kovra::ui

@@ -16,11 +16,6 @@ void ProcessService::exit(int status) {
   context().shell.quit(status);
 }
 
-void ProcessService::restart() {
-  restartRequested_ = true;
-  exit(0);
-}
-
 namespace {
 
 // Read before anything runs: once an update has swapped the installed build,
@@ -30,7 +25,28 @@ const std::string kStartedFrom = [] {
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }();
 
+std::string restartProgram() {
+  return kStartedFrom.empty() ? "/proc/self/exe" : kStartedFrom;
+}
+
 }  // namespace
+
+std::optional<std::string> restartProblem(const std::string& program,
+                                          const std::vector<std::string>& arguments) {
+  if (arguments.empty())
+    return "the arguments of this start are unknown";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(program, error) || access(program.c_str(), X_OK) != 0)
+    return "the program " + program + " cannot be run";
+  return std::nullopt;
+}
+
+void ProcessService::restart() {
+  if (const auto problem = restartProblem(restartProgram(), restartArguments(processArguments())))
+    throw bridge::BridgeError("cannot restart: " + *problem);
+  restartRequested_ = true;
+  exit(0);
+}
 
 void restartProcess() {
   std::vector<std::string> arguments = restartArguments(processArguments());
@@ -40,7 +56,7 @@ void restartProcess() {
   for (auto& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
-  execv(kStartedFrom.empty() ? "/proc/self/exe" : kStartedFrom.c_str(), argv.data());
+  execv(restartProgram().c_str(), argv.data());
 }
 
 void ProcessService::registerCommands(bridge::CommandTable& commands) {

@@ -50,8 +50,9 @@ Node passwordField(const PasswordFieldProps& props, const i18n::Translator& text
   input.autocomplete = props.autocomplete;
   input.required = true;
   input.minLength = props.minLength;
-  Node field = c::textInput(input, texts);
   // Shown as text, the field offers no clear button: the toggle sits there.
+  input.clearable = false;
+  Node field = c::textInput(input, texts);
   Node toggle =
       h("button",
         {{"type", "button"},

@@ -363,6 +363,7 @@ async::Task<void> ClientDetailScreen::toggle(std::string routineId) {
   toggling_ = routineId;
   changed();
   auto& store = context_.stores.routines;
+  bool done = false;
   try {
     if (active) {
       stores::RoutinePatch patch;
@@ -373,17 +374,34 @@ async::Task<void> ClientDetailScreen::toggle(std::string routineId) {
       auto activating = store.activateRoutine(routineId, clientId_, replaceActive);
       co_await std::move(activating);
     }
-    auto reloading = store.loadRoutines(trainerId);
-    co_await std::move(reloading);
+    done = true;
   } catch (...) {
     log::warn("Failed to toggle routine active state:", std::current_exception());
     if (*alive)
       context_.common.toaster.error(context_.common.texts.translate("errors.generic"));
   }
+  if (done)
+    co_await reloadRoutines(trainerId, false);
   if (!*alive)
     co_return;
   toggling_.reset();
   changed();
+}
+
+// The change itself is in the mirror already; a list that fails to reload is
+// only stale, and the store says so itself.
+async::Task<void> ClientDetailScreen::reloadRoutines(std::string trainerId, bool templatesToo) {
+  auto& store = context_.stores.routines;
+  try {
+    auto reloading = store.loadRoutines(trainerId);
+    co_await std::move(reloading);
+    if (templatesToo) {
+      auto reloadingTemplates = store.loadBacklogRoutines(trainerId);
+      co_await std::move(reloadingTemplates);
+    }
+  } catch (...) {
+    log::warn("Failed to reload the routines after a change:", std::current_exception());
+  }
 }
 
 async::Task<void> ClientDetailScreen::assignTemplate(std::string templateId) {
@@ -395,26 +413,30 @@ async::Task<void> ClientDetailScreen::assignTemplate(std::string templateId) {
   const bool replaceActive = client->gym_id.has_value();
   auto& store = context_.stores.routines;
   const auto& texts = context_.common.texts;
+  assigning_ = true;
+  changed();
+  bool done = false;
   try {
     auto assigning = store.assignRoutineToClient(templateId, clientId_);
     co_await std::move(assigning);
     auto activating = store.activateRoutine(templateId, clientId_, replaceActive);
     co_await std::move(activating);
+    done = true;
     if (*alive) {
       templateChoice_.clear();
       context_.common.toaster.success(texts.translate("trainer.routineUpdated"));
     }
-    auto reloading = store.loadRoutines(trainerId);
-    co_await std::move(reloading);
-    auto reloadingTemplates = store.loadBacklogRoutines(trainerId);
-    co_await std::move(reloadingTemplates);
   } catch (...) {
     log::warn("Failed to assign routine:", std::current_exception());
     if (*alive)
       context_.common.toaster.error(texts.translate("errors.generic"));
   }
-  if (*alive)
-    changed();
+  if (done)
+    co_await reloadRoutines(trainerId, true);
+  if (!*alive)
+    co_return;
+  assigning_ = false;
+  changed();
 }
 
 void ClientDetailScreen::exportAs(exports::ExportFormat format) {
@@ -460,6 +482,8 @@ bool ClientDetailScreen::handleEvent(const UiEvent& event) {
   } else if (action == "cd:choose-template") {
     templateChoice_ = event.value.value_or("");
   } else if (action == "cd:assign") {
+    if (assigning_)
+      return true;
     async::spawnDetached(assignTemplate(templateChoice_), "[clientDetail] assign");
   } else if (action == "cd:toggle") {
     async::spawnDetached(toggle(argOf(event, "id")), "[clientDetail] toggle");
@@ -567,7 +591,8 @@ Node ClientDetailScreen::renderRoutines() {
                                .action = c::Action{"cd:assign"},
                                .variant = c::ButtonVariant::Outline,
                                .size = c::ButtonSize::Small,
-                               .disabled = templateChoice_.empty(),
+                               .loading = assigning_,
+                               .disabled = assigning_ || templateChoice_.empty(),
                                .id = "cd-assign"}));
   }
   controls.append(c::button({.label = texts.translate("trainer.createRoutine"),

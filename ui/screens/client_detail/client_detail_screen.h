@@ -48,6 +48,7 @@ class ClientDetailScreen final : public RoutedScreen {
   async::Task<void> loadPlanned(std::uint64_t round);
   async::Task<void> toggle(std::string routineId);
   async::Task<void> assignTemplate(std::string templateId);
+  async::Task<void> reloadRoutines(std::string trainerId, bool templatesToo);
   void exportAs(exports::ExportFormat format);
   const stores::ClientRelationView* relation() const;
   std::vector<stores::AdherenceLog> adherenceLogs() const;
@@ -69,6 +70,7 @@ class ClientDetailScreen final : public RoutedScreen {
   std::size_t logRowLimit_ = 0;  // how many of the filtered logs are drawn
   std::string templateChoice_;
   std::optional<std::string> toggling_;
+  bool assigning_ = false;
   std::int64_t planned_ = 0;
   std::uint64_t plannedRound_ = 0;
   std::vector<stores::RoutineView> plannedFor_;  // the routine list the plan was read after

@@ -314,6 +314,23 @@ TEST_F(ClientDetailScreenTest, AssigningATemplateGivesItToTheClientActive) {
   EXPECT_NE(screen.queryByText("Legs template"), nullptr);
 }
 
+TEST_F(ClientDetailScreenTest, AssignIsBusyWhileItRunsAndASecondPressDoesNothing) {
+  addClient("c-ana", "Ana Díaz");
+  addRoutine("t-legs", std::nullopt, "Legs template", false);
+  auto& screen = open("c-ana");
+  screen.selectOption(screen.getByLabel("Assign Routine"), "t-legs");
+  screen.click(screen.getByRole("button", "Assign"));
+  EXPECT_NE(screen.getById("cd-assign").attribute("disabled"), nullptr);
+  // A second press that left the page before it drew the busy button.
+  detail_->handleEvent(UiEvent{.action = "cd:assign"});
+  settle();
+  const std::string shown = toasts();
+  const auto first = shown.find("Routine updated successfully");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(shown.find("Routine updated successfully", first + 1), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Something went wrong"), std::string::npos) << shown;
+}
+
 TEST_F(ClientDetailScreenTest, AClientOfAnotherTrainerOrOfNobodyIsNotFound) {
   addClient("c-theirs", "Secret Person", "u-2");
   addLog("l-theirs", "c-theirs", kTuesday08h);

@@ -39,6 +39,7 @@ void AddClientDialog::close() {
   error_.clear();
   noAccount_ = false;
   creating_ = false;
+  sending_ = false;
   ready_.reset();
   ++session_;
   changed();
@@ -56,10 +57,15 @@ bool AddClientDialog::handleEvent(const UiEvent& event) {
     error_.clear();
     noAccount_ = false;
   } else if (event.action == "cl:add-submit") {
+    // A second Enter or click that left the page before it redrew.
+    if (sending_)
+      return true;
     if (const auto typed = event.fields.find("email"); typed != event.fields.end())
       email_ = typed->second;
     async::spawnDetached(submit(email_), "[clients] invite");
   } else if (event.action == "cl:create-invite") {
+    if (creating_)
+      return true;
     async::spawnDetached(createInvite(), "[clients] create invite");
   } else if (event.action == "cl:add-done") {
     close();
@@ -72,6 +78,7 @@ bool AddClientDialog::handleEvent(const UiEvent& event) {
 
 async::Task<void> AddClientDialog::submit(std::string email) {
   const auto alive = alive_;
+  const auto session = session_;
   const auto& texts = context_.common.texts;
   error_.clear();
   noAccount_ = false;
@@ -86,6 +93,8 @@ async::Task<void> AddClientDialog::submit(std::string email) {
   auto& store = context_.stores.invitations;
   std::string failure;
   std::string shown;
+  sending_ = true;
+  changed();
   try {
     auto inviting = store.inviteClient(profile->id, address);
     co_await std::move(inviting);
@@ -98,17 +107,25 @@ async::Task<void> AddClientDialog::submit(std::string email) {
   }
   if (!*alive)
     co_return;
+  // Closed since: the toast still tells the outcome, the dialog is not touched.
+  const bool stillOpen = session == session_;
   if (failure.empty()) {
     context_.common.toaster.success(texts.translate("trainer.clientInvited"));
-    closeLater_.startOnce(kCloseAfterInvite, [this] { close(); });
+    if (stillOpen)
+      closeLater_.startOnce(kCloseAfterInvite, [this] { close(); });
   } else if (failure.find("CLIENT_NOT_FOUND") != std::string::npos) {
-    noAccount_ = true;
+    if (stillOpen)
+      noAccount_ = true;
   } else if (failure.find("CLIENT_ALREADY_INVITED") != std::string::npos) {
-    error_ = texts.translate("trainer.clientAlreadyAdded");
+    if (stillOpen)
+      error_ = texts.translate("trainer.clientAlreadyAdded");
   } else {
-    error_ = shown;
+    if (stillOpen)
+      error_ = shown;
     context_.common.toaster.error(shown);
   }
+  if (stillOpen)
+    sending_ = false;
   changed();
 }
 
@@ -176,8 +193,8 @@ Node AddClientDialog::renderForm() const {
                             .variant = c::ButtonVariant::Outline,
                             .id = "cl-add-cancel"}),
                  c::button({.label = texts.translate("trainer.sendInvite"),
-                            .loading = context_.stores.invitations.state().isLoading,
-                            .disabled = text::trimmed(email_).empty(),
+                            .loading = sending_,
+                            .disabled = sending_ || text::trimmed(email_).empty(),
                             .submit = true,
                             .id = "cl-add-send"})}));
   return form;

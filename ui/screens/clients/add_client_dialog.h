@@ -50,6 +50,7 @@ class AddClientDialog {
   std::string error_;
   bool noAccount_ = false;
   bool creating_ = false;
+  bool sending_ = false;
   std::optional<ReadyInvite> ready_;
   // Raised by every close: work started before it leaves the dialog alone.
   std::uint64_t session_ = 0;

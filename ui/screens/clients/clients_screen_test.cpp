@@ -387,6 +387,30 @@ TEST_F(ClientsScreenTest, ALateCreateInviteAnswerDoesNotReopenTheReadyView) {
   EXPECT_EQ(screen.valueOf(screen.getByLabel("Client's Email")), "");
 }
 
+TEST_F(ClientsScreenTest, ASecondSubmitSendsNothingAndALateAnswerLeavesAReopenedDialogAlone) {
+  http_->on("POST", "/rest/v1/rpc/invite_client",
+            FakeTransport::json(400, R"({"code":"P0001","message":"CLIENT_ALREADY_INVITED"})"),
+            std::chrono::milliseconds(2000));
+  auto& screen = open();
+  screen.click(screen.getById("cl-add-client"));
+  screen.fill(screen.getByLabel("Client's Email"), "ann@example.com");
+  screen.click(screen.getByRole("button", "Send Invite"));
+  // A held Enter: the same submit again, sent before the page drew the busy button.
+  clients_->handleEvent(
+      UiEvent{.action = "cl:add-submit", .fields = {{"email", "ann@example.com"}}});
+  screen.press("Escape");
+  screen.click(screen.getById("cl-add-client"));
+  screen.fill(screen.getByLabel("Client's Email"), "bea@example.com");
+  pass(std::chrono::milliseconds(2000));
+  settle();
+
+  EXPECT_EQ(requestsTo("POST", "invite_client"), 1u);
+  ASSERT_NE(screen.queryByRole("dialog", "Add Client"), nullptr) << "the reopened dialog stays";
+  EXPECT_EQ(screen.queryByText("This client is already in your list"), nullptr);
+  EXPECT_EQ(screen.valueOf(screen.getByLabel("Client's Email")), "bea@example.com");
+  EXPECT_FALSE(disabled(screen.getByRole("button", "Send Invite")));
+}
+
 TEST_F(ClientsScreenTest, TheReminderWaitsOutItsDayOnTheClockAndAgainAfterAResend) {
   addClient("r1", "pending", "Pia", "pia@x.test", kStart - 86'400 + 61);
   http_->on(
@@ -556,6 +580,18 @@ TEST_F(ClientsScreenTest, FixingAnAddressChecksItAndDeletingAsksFirst) {
   screen.click(screen.getByRole("button", "Keep invite"));
   EXPECT_EQ(requestsTo("POST", "delete_professional_invite"), 0u);
   screen.click(screen.getById("cl-invite-i-1-delete"));
+  // The connection goes while the question is open: Delete follows it, and a
+  // press that raced it leaves the dialog open with the reason.
+  view_->services().connectivity().setOnline(false);
+  settle();
+  EXPECT_TRUE(disabled(screen.getById("cl-delete-invite-confirm")));
+  clients_->handleEvent(UiEvent{.action = "cl-delete-invite:confirm"});
+  settle();
+  EXPECT_NE(screen.queryByRole("dialog"), nullptr);
+  EXPECT_NE(toasts().find("You're offline. Invites are sent online only"), std::string::npos);
+  EXPECT_EQ(requestsTo("POST", "delete_professional_invite"), 0u);
+  view_->services().connectivity().setOnline(true);
+  settle();
   screen.click(screen.within(screen.getByRole("dialog")).getByRole("button", "Delete"));
   settle();
   EXPECT_EQ(requestsTo("POST", "delete_professional_invite"), 1u);

@@ -181,7 +181,8 @@ std::vector<Node> LinkInvitesPanel::renderDialogs() const {
   if (editDialog_.isOpen()) {
     const bool online = context_.connectivity.isOnline();
     const bool busy = context_.stores.linkInvites.state().busy.contains(editId_);
-    Node form = h("form", {{"id", "cl-edit-email-form"}, {"class", "clients-form"}});
+    Node form =
+        h("form", {{"id", "cl-edit-email-form"}, {"class", "clients-form"}, {"novalidate", ""}});
     c::bindAction(form, protocol::kOnSubmit, c::Action{"cl:save-email"});
     form.append(h("p", {{"class", "clients-form__text"}},
                   {text(texts.translate("invites.editEmailHint"))}));
@@ -218,6 +219,13 @@ std::vector<Node> LinkInvitesPanel::renderDialogs() const {
 bool LinkInvitesPanel::handleEvent(const UiEvent& event) {
   if (editDialog_.handleEvent(event))
     return true;
+  // A press that raced the connection going: the dialog stays and says why.
+  if (event.action == deleteConfirm_.confirmAction() && deleteConfirm_.isOpen() &&
+      !context_.connectivity.isOnline()) {
+    context_.common.toaster.error(context_.common.texts.translate("invites.offline"));
+    changed();
+    return true;
+  }
   if (deleteConfirm_.handleEvent(event))
     return true;
   const auto id = stringArg(event, "id");
@@ -358,14 +366,12 @@ void LinkInvitesPanel::askToDelete(const std::string& id) {
        .description = texts.translate("invites.deleteInviteBody", {{"email", invite->email}}),
        .confirmText = texts.translate("invites.deleteInvite"),
        .cancelText = texts.translate("invites.keep"),
-       .confirmDisabled = !context_.connectivity.isOnline() ||
-                          context_.stores.linkInvites.state().busy.contains(id)},
-      [this, id] {
-        if (!context_.connectivity.isOnline() ||
-            context_.stores.linkInvites.state().busy.contains(id))
-          return;
-        async::spawnDetached(remove(id), "[linkInvites] delete");
-      });
+       .canConfirm =
+           [this, id] {
+             return context_.connectivity.isOnline() &&
+                    !context_.stores.linkInvites.state().busy.contains(id);
+           }},
+      [this, id] { async::spawnDetached(remove(id), "[linkInvites] delete"); });
 }
 
 async::Task<void> LinkInvitesPanel::remove(std::string id) {

@@ -135,8 +135,10 @@ Node LoginScreen::render() const {
   content.push_back(h("div", {{"class", "divider"}},
                       {h("span", {}, {text(t.translate("auth.orContinueWithEmail"))})}));
 
-  Node form =
-      h("form", {{"id", "login-form"}, {"class", "auth-form"}, {"data-on-submit", "login:submit"}});
+  Node form = h("form", {{"id", "login-form"},
+                         {"class", "auth-form"},
+                         {"data-on-submit", "login:submit"},
+                         {"novalidate", ""}});
   form.append(errorBanner("login-error", error_));
   form.append(infoBanner("login-info", info_));
   form.append(c::textInput({.id = "login-email",

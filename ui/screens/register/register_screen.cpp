@@ -59,9 +59,10 @@ bool RegisterScreen::handleEvent(const UiEvent& event) {
 
 Node RegisterScreen::render() const {
   const auto& t = context_.texts;
-  Node form =
-      h("form",
-        {{"id", "register-form"}, {"class", "auth-form"}, {"data-on-submit", "register:submit"}});
+  Node form = h("form", {{"id", "register-form"},
+                         {"class", "auth-form"},
+                         {"data-on-submit", "register:submit"},
+                         {"novalidate", ""}});
   form.append(errorBanner("register-error", error_));
   form.append(c::textInput({.id = "register-name",
                             .label = t.translate("auth.fullName"),

@@ -68,7 +68,7 @@ Node DayDialog::render(const i18n::Translator& texts) const {
       select.append(std::move(option));
     }
 
-    Node form = h("form", {{"id", "rb-day-form"}, {"class", "rb-day-form"}});
+    Node form = h("form", {{"id", "rb-day-form"}, {"class", "rb-day-form"}, {"novalidate", ""}});
     c::bindAction(form, protocol::kOnSubmit, c::Action{"rb:day-save"});
     form.append(c::textInput({.id = kNameField,
                               .label = texts.translate("routine.dayName"),

@@ -101,12 +101,14 @@ void RoutineBuilderScreen::setDirty(bool dirty) {
 }
 
 void RoutineBuilderScreen::markDirty() {
+  ++revision_;
   setDirty(true);
 }
 
 void RoutineBuilderScreen::followRoutineStore() {
   const auto& current = context_.stores.routines.state().currentRoutine;
-  if (routineId_ && current && current->id == *routineId_ && current != applied_) {
+  // Unsaved edits are never replaced, not even by the answer to their own save.
+  if (routineId_ && current && current->id == *routineId_ && !dirty_ && current != applied_) {
     applied_ = current;
     copy_ = rb::workingCopyOf(*current);
     if (selectedDay_ >= copy_.days.size())
@@ -171,10 +173,10 @@ void RoutineBuilderScreen::requestSave() {
   }
   saving_ = true;
   changed();
-  async::spawnDetached(save(copy_), "[routineBuilder] save");
+  async::spawnDetached(save(copy_, revision_), "[routineBuilder] save");
 }
 
-async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy) {
+async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy, std::uint64_t revision) {
   const auto alive = alive_;
   auto& store = context_.stores.routines;
   auto& toaster = context_.common.toaster;
@@ -184,9 +186,18 @@ async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy) {
   std::map<std::string, std::string> assigned;
   try {
     if (routineId_) {
-      auto structure = rb::structureToSave(copy, *routineId_, db::generateId, &assigned);
+      const std::string id = *routineId_;
+      // Created by an earlier attempt that failed before its structure was saved.
+      const bool finishingCreation = createdUnsynced_;
+      if (finishingCreation) {
+        auto cycle = context_.sync.sync();
+        co_await cycle;
+      }
+      auto structure = rb::structureToSave(copy, id, db::generateId, &assigned);
       auto saving = store.saveRoutineStructure(std::move(structure));
       co_await std::move(saving);
+      if (finishingCreation)
+        createdId = id;
     } else {
       stores::NewRoutine routine{
           .trainerId = context_.common.auth.profile()->id,
@@ -195,10 +206,16 @@ async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy) {
           .progressionType = copy.progression_type};
       auto creating = store.createRoutine(std::move(routine));
       const std::string id = co_await std::move(creating);
+      // From here on this builder edits that routine: a save retried after a
+      // failure below goes on with it instead of creating another.
+      if (*alive) {
+        routineId_ = id;
+        createdUnsynced_ = true;
+      }
       // The structure save needs the routine row on the server first.
       auto cycle = context_.sync.sync();
       co_await cycle;
-      auto structure = rb::structureToSave(copy, id, db::generateId);
+      auto structure = rb::structureToSave(copy, id, db::generateId, &assigned);
       auto saving = store.saveRoutineStructure(std::move(structure));
       co_await std::move(saving);
       createdId = id;
@@ -223,11 +240,23 @@ async::Task<void> RoutineBuilderScreen::save(rb::WorkingCopy copy) {
     if (expanded_.erase(local))
       expanded_.insert(saved);
   }
+  createdUnsynced_ = false;
   toaster.success(texts.translate(createdId ? "trainer.routineCreated" : "trainer.routineUpdated"));
-  setDirty(false);
+  if (revision == revision_) {
+    setDirty(false);
+    followRoutineStore();
+  } else {
+    // Edits typed while it saved stay, still unsaved, on the rows as saved.
+    rb::renameIds(copy_, assigned);
+  }
   changed();
   if (createdId)
     context_.window.navigate("/routines/" + *createdId, HistoryMode::Replace);
+}
+
+bool RoutineBuilderScreen::continuesAt(const std::map<std::string, std::string>& params) const {
+  const auto routine = params.find("routineId");
+  return routineId_ && routine != params.end() && routine->second == *routineId_;
 }
 
 async::Task<void> RoutineBuilderScreen::deleteRoutine() {
@@ -279,18 +308,25 @@ void RoutineBuilderScreen::printRoutine() {
 // --- Events ------------------------------------------------------------------
 
 void RoutineBuilderScreen::askToLeave() {
-  if (!dirty_) {
+  if (!holdsLeaving([this] { context_.common.navigate("/routines"); }))
     context_.common.navigate("/routines");
-    return;
-  }
+}
+
+// Every way out asks while the copy is unsaved: Back, the sidebar, the
+// palette, a shortcut, the tray, the history.
+bool RoutineBuilderScreen::holdsLeaving(std::function<void()> proceed) {
+  if (!dirty_)
+    return false;
   const auto& texts = context_.common.texts;
   confirm_.ask({.title = texts.translate("routine.leaveConfirmTitle"),
                 .description = texts.translate("routine.leaveConfirm"),
                 .confirmText = texts.translate("routine.leaveConfirmAction")},
-               [this] {
+               [this, proceed = std::move(proceed)] {
                  setDirty(false);
-                 context_.common.navigate("/routines");
+                 proceed();
                });
+  changed();
+  return true;
 }
 
 void RoutineBuilderScreen::askToDeleteDay(const std::string& dayId) {
@@ -324,7 +360,9 @@ void RoutineBuilderScreen::askToDeleteExercise(const std::string& exerciseId) {
 }
 
 void RoutineBuilderScreen::saveDayDialog() {
-  if (!dayDialog_.isValid())
+  // A second submit (a held Enter, a double click) can arrive before the page
+  // saw the dialog close.
+  if (!dayDialog_.isOpen() || !dayDialog_.isValid())
     return;
   if (dayDialog_.mode() == rb::DayDialogMode::Add) {
     selectedDay_ = rb::addDay(copy_, dayDialog_.savedName(), dayDialog_.weekday(), newId_);
@@ -522,8 +560,12 @@ bool RoutineBuilderScreen::handleEvent(const UiEvent& event) {
     handleMoveKey(event);
   } else if (action == "rb:add-exercise") {
     if (auto* day = selectedWorkingDay()) {
-      expanded_.insert(rb::addExercise(*day, newId_).id);
+      const std::string added = rb::addExercise(*day, newId_).id;
+      expanded_.insert(added);
       markDirty();
+      // It may land below the fold: bring it up, ready for its name.
+      context_.window.scrollIntoView("rb-ex-" + added);
+      context_.window.focus(rb::exerciseFieldId(added, "name"));
     }
   } else if (!handleCardEvent(event)) {
     return false;
@@ -619,13 +661,24 @@ Node RoutineBuilderScreen::renderSettings() {
     client.append(std::move(placeholder));
     client.append(
         h("option", {{"value", ""}}, {text(texts.translate("kovraDesktop.templates.tab"))}));
-    for (const auto& relation : context_.stores.clients.state().clients) {
+    const auto& relations = context_.stores.clients.state().clients;
+    bool clientListed = copy_.client.empty();
+    for (const auto& relation : relations) {
       if (relation.status != "active")
         continue;
       Node option = h("option", {{"value", relation.client_id}}, {text(clientLabel(relation))});
-      if (relation.client_id == copy_.client)
+      if (relation.client_id == copy_.client) {
         option.set("selected");
+        clientListed = true;
+      }
       client.append(std::move(option));
+    }
+    // The routine's client may no longer be active: still the one it belongs to.
+    if (!clientListed) {
+      const auto former = std::find_if(relations.begin(), relations.end(),
+                                       [&](const auto& r) { return r.client_id == copy_.client; });
+      client.append(h("option", {{"value", copy_.client}, {"selected", ""}},
+                      {text(former != relations.end() ? clientLabel(*former) : copy_.client)}));
     }
     settings.append(c::field("rb-client", texts.translate("routine.selectClient"),
                              h("div", {{"class", "select"}}, {std::move(client)}), ""));

@@ -40,6 +40,8 @@ class RoutineBuilderScreen final : public RoutedScreen {
   bool handleEvent(const UiEvent& event) override;
   // Ctrl+S (⌘S on macOS): save, even while the save button is disabled.
   std::vector<components::ShortcutBinding> shortcuts() override;
+  bool holdsLeaving(std::function<void()> proceed) override;
+  bool continuesAt(const std::map<std::string, std::string>& params) const override;
 
   bool hasUnsavedWork() const { return dirty_; }
   const routine_builder::WorkingCopy& workingCopy() const { return copy_; }
@@ -56,7 +58,7 @@ class RoutineBuilderScreen final : public RoutedScreen {
   void changed();
   void followRoutineStore();
   async::Task<void> load(std::string routineId);
-  async::Task<void> save(routine_builder::WorkingCopy copy);
+  async::Task<void> save(routine_builder::WorkingCopy copy, std::uint64_t revision);
   async::Task<void> deleteRoutine();
   // From the working copy as it stands, saved or not.
   void exportRoutine(exports::ExportFormat format);
@@ -79,6 +81,7 @@ class RoutineBuilderScreen final : public RoutedScreen {
   RoutedScreenContext context_;
   routine_builder::IdSource newId_;
   std::optional<std::string> routineId_;
+  bool createdUnsynced_ = false;  // created here; its structure not saved yet
   routine_builder::WorkingCopy copy_;
   std::optional<stores::RoutineDetail> applied_;  // the stored routine the copy was built from
   std::size_t selectedDay_ = 0;
@@ -101,6 +104,7 @@ class RoutineBuilderScreen final : public RoutedScreen {
   };
   std::map<std::string, RenderedCard> cards_;
   bool dirty_ = false;
+  std::uint64_t revision_ = 0;  // raised by every edit
   bool saving_ = false;
   bool loading_ = false;
   stores::Subscription routineChanges_;

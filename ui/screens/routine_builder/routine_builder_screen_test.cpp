@@ -263,6 +263,32 @@ TEST_F(RoutineBuilderScreenTest, TheDayDialogSavesOnlyADayWithANameOrAWeekday) {
   EXPECT_EQ(screen.getByRole("heading", "<b>Upper</b>").tag(), "h2");  // shown as text
 }
 
+TEST_F(RoutineBuilderScreenTest, ASecondSaveOfTheDayDialogBeforeTheRedrawAddsNoSecondDay) {
+  auto& screen = open();
+  screen.click(screen.getById("rb-add-day-plus"));
+  screen.fill(screen.getByLabel("Day Name"), "Legs");
+  screen.click(screen.getByRole("button", "Save"));
+  // The same submit again, as a held Enter sends it before the page redraws.
+  builder_->handleEvent(UiEvent{.action = "rb:day-save"});
+  EXPECT_EQ(builder_->workingCopy().days.size(), 1u);
+  EXPECT_EQ(screen.queryByRole("dialog"), nullptr);
+}
+
+TEST_F(RoutineBuilderScreenTest, ANewExerciseIsBroughtIntoViewWithTheFocusInItsName) {
+  auto& screen = open();
+  addDay("Legs", "1");
+  screen.click(screen.getByRole("button", "Add Exercise"));
+  settle();
+  const std::string added = builder_->workingCopy().days[0].exercises.back().id;
+  const auto scrolled = postedOfType("scrollIntoView");
+  const auto focused = postedOfType("focus");
+  ASSERT_FALSE(scrolled.empty());
+  ASSERT_FALSE(focused.empty());
+  EXPECT_EQ(scrolled.back()["id"], "rb-ex-" + added);
+  EXPECT_EQ(focused.back()["id"], "rb-ex-" + added + "-name");
+  EXPECT_NE(screen.queryById("rb-ex-" + added + "-name"), nullptr);
+}
+
 TEST_F(RoutineBuilderScreenTest, AddSetFillsDefaultsAndTheLastSetCannotBeDeleted) {
   auto& screen = open();
   addDay("Legs", "1");
@@ -416,6 +442,48 @@ TEST_F(RoutineBuilderScreenTest, AFailedSaveSaysWhyAndKeepsTheWorkingCopy) {
     EXPECT_FALSE(builder_->isSaving());
     EXPECT_NE(screen.queryByText("You have unsaved changes"), nullptr);
   }
+}
+
+TEST_F(RoutineBuilderScreenTest, EditsTypedWhileASaveRunsStayAndStayUnsaved) {
+  storeRoutine();
+  http_->on("POST", "/rest/v1/rpc/update_routine_with_days", FakeTransport::json(200, "null"),
+            std::chrono::milliseconds(500));
+  auto& screen = open("r-1");
+  screen.fill(screen.getByLabel("Routine Name"), "Strength B");
+  screen.click(screen.getByRole("button", "Save Routine"));
+  screen.fill(screen.getByLabel("Routine Name"), "Strength C");
+  app_.clock.advance(std::chrono::milliseconds(500));
+  settle();
+
+  ASSERT_EQ(rpcRequests().size(), 1u);
+  EXPECT_EQ(json::parse(*rpcRequests()[0]->body)["p_patch"]["name"], "Strength B");
+  EXPECT_TRUE(toastShown("Routine updated successfully"));
+  EXPECT_EQ(builder_->workingCopy().name, "Strength C");
+  EXPECT_TRUE(builder_->hasUnsavedWork());
+  EXPECT_NE(screen.queryByText("You have unsaved changes"), nullptr);
+  // The rows the save stored keep their ids: a second save writes no others.
+  for (const auto& exercise : builder_->workingCopy().days[0].exercises)
+    EXPECT_FALSE(exercise.id.starts_with("local-"));
+}
+
+TEST_F(RoutineBuilderScreenTest, ARetriedCreateGoesOnWithTheRoutineTheFailedAttemptMade) {
+  http_->on("POST", "/rest/v1/rpc/update_routine_with_days",
+            FakeTransport::json(500, R"({"code":"XX000","message":"boom"})"));
+  auto& screen = open();
+  screen.fill(screen.getByLabel("Routine Name"), "Full Body");
+  addDay("", "1");
+  screen.click(screen.getByRole("button", "Save Routine"));
+  settle();
+  EXPECT_TRUE(toastShown("Something went wrong. Please try again."));
+
+  http_->on("POST", "/rest/v1/rpc/update_routine_with_days", FakeTransport::json(200, "null"));
+  screen.click(screen.getByRole("button", "Save Routine"));
+  settle();
+  EXPECT_EQ(mirrorRows("routines"), 1u);
+  ASSERT_EQ(rpcRequests().size(), 2u);
+  EXPECT_EQ(json::parse(*rpcRequests()[1]->body)["p_routine_id"],
+            json::parse(*rpcRequests()[0]->body)["p_routine_id"]);
+  EXPECT_FALSE(builder_->hasUnsavedWork());
 }
 
 TEST_F(RoutineBuilderScreenTest, CreatingWritesTheRoutineSyncsItThenSavesTheStructureAndMoves) {
@@ -720,6 +788,27 @@ TEST_F(RoutineBuilderScreenTest, PrintSendsTheSheetWithTheClientsNameUnderTheTit
   EXPECT_NE(html.find("Ana &lt;López&gt;"), std::string::npos) << html;
   EXPECT_NE(html.find("rowspan=\"3\""), std::string::npos);
   EXPECT_NE(html.find("<td>120s</td>"), std::string::npos);
+}
+
+TEST_F(RoutineBuilderScreenTest, ARoutineOfAClientNoLongerActiveStillShowsThatClient) {
+  storeRoutine();
+  exec(
+      "INSERT INTO profiles (id, email, full_name, role, created_at, updated_at) VALUES "
+      "('c-1', 'ana@example.com', 'Ana Ruiz', 'client', 1700000000, '2024-01-01')");
+  exec(
+      "INSERT INTO professional_clients (id, professional_id, client_id, status, service_type, "
+      "invited_at) VALUES ('pc-1', 'u-1', 'c-1', 'inactive', 'training', 1700000000)");
+  exec("UPDATE routines SET client_id = 'c-1' WHERE id = 'r-1'");
+  auto& screen = open("r-1");
+  const Node& chooser = screen.getById("rb-client");
+  EXPECT_EQ(screen.valueOf(chooser), "c-1");
+  std::vector<std::string> selected;
+  for (const Node& option : chooser.children()) {
+    if (option.attribute("selected"))
+      selected.push_back(option.textContent());
+  }
+  EXPECT_EQ(selected, std::vector<std::string>{"Ana Ruiz"});
+  EXPECT_FALSE(builder_->hasUnsavedWork());
 }
 
 }  // namespace

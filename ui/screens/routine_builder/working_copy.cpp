@@ -253,4 +253,19 @@ std::optional<std::size_t> dayIndexOf(const WorkingCopy& copy, std::string_view 
   return indexOf(copy.days, dayId);
 }
 
+void renameIds(WorkingCopy& copy, const std::map<std::string, std::string>& renamed) {
+  const auto rename = [&](std::string& id) {
+    if (const auto found = renamed.find(id); found != renamed.end())
+      id = found->second;
+  };
+  for (auto& day : copy.days) {
+    rename(day.id);
+    for (auto& exercise : day.exercises) {
+      rename(exercise.id);
+      for (auto& set : exercise.sets)
+        rename(set.id);
+    }
+  }
+}
+
 }  // namespace kovra::ui::screens::routine_builder

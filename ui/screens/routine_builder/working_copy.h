@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,5 +122,8 @@ bool deleteSetRow(WorkingExercise& exercise, std::string_view setId);
 WorkingExercise* findExercise(WorkingDay& day, std::string_view exerciseId);
 WorkingSet* findSet(WorkingExercise& exercise, std::string_view setId);
 std::optional<std::size_t> dayIndexOf(const WorkingCopy& copy, std::string_view dayId);
+
+// Gives the rows a save stored under new ids those ids (`renamed`: old to new).
+void renameIds(WorkingCopy& copy, const std::map<std::string, std::string>& renamed);
 
 }  // namespace kovra::ui::screens::routine_builder

@@ -15,7 +15,7 @@ namespace kovra::ui::screens::settings {
 
 class DangerZone {
  public:
-  // `signOut` ends the session exactly as "Log Out" does.
+  // `signOut` ends the session once the account is deleted, without asking.
   DangerZone(RoutedScreenContext& context, std::function<void()> signOut);
   ~DangerZone();
   DangerZone(const DangerZone&) = delete;

@@ -46,9 +46,10 @@ bool PasswordSection::canSubmit() const {
 
 Node PasswordSection::render() const {
   const auto& texts = context_.common.texts;
-  Node form = h(
-      "form",
-      {{"class", "settings-form"}, {"id", "settings-password-form"}, {"data-on-submit", kSubmit}});
+  Node form = h("form", {{"class", "settings-form"},
+                         {"id", "settings-password-form"},
+                         {"data-on-submit", kSubmit},
+                         {"novalidate", ""}});
   for (const auto& [names, field] :
        {std::pair{kCurrent, &current_}, {kNew, &next_}, {kConfirm, &confirmation_}}) {
     // A new generation of ids makes the page draw empty fields after a change.

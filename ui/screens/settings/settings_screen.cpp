@@ -160,7 +160,7 @@ Node SettingsScreen::renderLegal() const {
   const auto& texts = context_.common.texts;
   const auto link = [&](s::LegalPage page, const char* key, const char* name) {
     const std::string address =
-        s::legalPageAddress(services_.companionSite, services_.preferences.language(), page);
+        s::legalPageAddress(services_.companionSite, texts.language(), page);
     Node anchor = h("a",
                     {{"href", address},
                      {"class", "settings-link"},
@@ -199,9 +199,10 @@ bool SettingsScreen::handleEvent(const UiEvent& event) {
       if (theme == themeName(choice.theme))
         services_.preferences.setTheme(choice.theme);
   } else if (event.action == kLegal) {
-    // Only the two addresses this screen drew leave the application.
+    // Only the two addresses this screen drew leave the application. The pages
+    // are in the interface's language, which need not be a stored choice.
     const auto url = arg("url");
-    const auto& language = services_.preferences.language();
+    const auto& language = context_.common.texts.language();
     if (url == s::legalPageAddress(services_.companionSite, language, s::LegalPage::Privacy) ||
         url == s::legalPageAddress(services_.companionSite, language, s::LegalPage::Terms))
       context_.windows.openExternalLink(url);

@@ -27,7 +27,8 @@ struct SettingsServices {
   PreferenceStore& preferences;
   sync_status::syncStore& syncStatus;
   std::function<bool()> hasSchemaDrift;
-  // Ends the session as "Log Out" does.
+  // Ends the session of an account just deleted: nothing is asked, since
+  // nothing unsent can be delivered any more.
   std::function<void()> signOut;
   components::ShortcutPlatform platform = components::currentShortcutPlatform();
   std::string companionSite;

@@ -107,6 +107,20 @@ TEST_F(SettingsScreenTest, ALanguageChosenInOneWindowRedrawsEveryOpenWindow) {
   EXPECT_EQ(view("client-c-1").preferences().language(), "es");
 }
 
+TEST_F(SettingsScreenTest, TheLegalPagesAreInTheInterfacesLanguageEvenWithoutAStoredChoice) {
+  auto& screen = open();
+  // As at a first start on an Italian desktop: the interface follows the
+  // system, while no language has been chosen and stored.
+  view().services().translator().setLanguage("it");
+  ASSERT_EQ(view().preferences().language(), "en");
+  const std::string privacy = *screen.getById("settings-legal-privacy").attribute("href");
+  EXPECT_NE(privacy.find("/it/privacy"), std::string::npos) << privacy;
+  screen.click(screen.getById("settings-legal-terms"));
+  settle();
+  ASSERT_FALSE(app_.shell.openedUris().empty());
+  EXPECT_NE(app_.shell.openedUris().back().find("/it/terms"), std::string::npos);
+}
+
 TEST_F(SettingsScreenTest, TheSystemThemeFollowsTheOperatingSystem) {
   auto& screen = open();
   screen.click(screen.getByRole("radio", "System"));
@@ -354,6 +368,23 @@ TEST_F(SettingsScreenTest, ADeletedAccountSignsOutAndWipesTheMirror) {
   EXPECT_EQ(registry_.find("main")->route(), "/login");
   EXPECT_TRUE(
       async::blockOn(view().services().database().select("SELECT id FROM routines")).empty());
+}
+
+TEST_F(SettingsScreenTest, ADeletedAccountSignsOutWithoutAskingAboutChangesItCannotDeliver) {
+  auto& screen = open();
+  (void)async::blockOn(view().services().database().execute(
+      "INSERT INTO routines (id, trainer_id, name, is_active, created_at, updated_at, "
+      "pending_sync) VALUES ('r-1', 'u-1', 'Push', 1, 1704067200, 1704067200, 1)"));
+  for (const char* method : {"POST", "PATCH"})
+    http().on(method, "/rest/v1/routines", FakeTransport::json(500, R"({"message":"down"})"));
+  http().on("POST", "/rest/v1/rpc/delete_account", FakeTransport::json(204, ""));
+  http().on("POST", "/auth/v1/logout", FakeTransport::json(204, ""));
+  screen.fill(screen.getByLabel("Type DELETE to confirm"), "delete");
+  screen.click(screen.getById("settings-delete-account"));
+  settle();
+  EXPECT_EQ(screen.queryByRole("button", "Stay signed in"), nullptr);
+  EXPECT_FALSE(view().auth().isAuthenticated());
+  EXPECT_EQ(registry_.find("main")->route(), "/login");
 }
 
 }  // namespace
