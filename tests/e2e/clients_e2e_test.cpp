@@ -155,6 +155,8 @@ TEST_F(ClientsInARealWindow, TheDemoTrainerSearchesFiltersAndCopiesANewInviteLin
   fill("cl-search", part);
   ASSERT_TRUE(runUntil([&] { return tableRows() >= 1 && tableRows() < all; }, 20s)) << part;
   EXPECT_EQ(countLine(), tableRows() == 1 ? "1 client" : std::to_string(tableRows()) + " clients");
+  runFor(500ms);
+  screenshotsInBothThemes("clients-search");  // one clear button in the field, ours
   fill("cl-search", "");
 
   // Only the pending relations.

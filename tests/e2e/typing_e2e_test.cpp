@@ -261,6 +261,12 @@ TEST_F(TypingInARealWindow, APasswordTypedQuicklyStaysWholeWhenTheNextClickComes
     EXPECT_EQ(valueShown(next), "");
     EXPECT_EQ(focusedId(), next) << "the click went elsewhere";
   }
+  // Shown as text, the password keeps its eye and gets no clear button over it.
+  click(current + "-toggle");
+  ASSERT_TRUE(runUntil([&] { return attributeOf(current, "type") == "text"; }, 20s));
+  EXPECT_EQ(byId(current + "-clear"), nullptr);
+  runFor(500ms);
+  screenshotsInBothThemes("settings-password-shown");
 }
 
 }  // namespace

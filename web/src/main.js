@@ -168,7 +168,7 @@ function applyRegion(region) {
   morphingRegion(target, () => Idiomorph.morph(target, next, morphOptions));
 }
 
-function applyPatch(regions) {
+onMessage(p.MSG_PATCH, ({ regions }) => {
   for (const region of regions) applyRegion(region);
   // A slot still empty lost its content (its parent was rebuilt): ask for it again.
   const lost = [...root.querySelectorAll(`[${p.ATTR_REGION}="${p.REGION_SLOT}"]`)].map((el) => el.id);
@@ -179,68 +179,7 @@ function applyPatch(regions) {
     // Report once the first frame with content has been painted.
     requestAnimationFrame(() => requestAnimationFrame(() => send(p.CMD_RENDERED, {})));
   }
-}
-
-// At most one patch per frame. Keys typed faster than the page draws would
-// otherwise each pay a morph and a layout before the next key is handled;
-// patches that arrive within one frame wait for the next and go in together,
-// a region's full HTML replacing what came for it before. Messages that came
-// after a waiting patch (a focus, a scroll) wait behind it.
-const waiting = { regions: [], after: [] };
-let patchedThisFrame = false;
-let flushAsked = false;
-
-function flushWaiting() {
-  flushAsked = false;
-  patchedThisFrame = false;
-  const { regions, after } = waiting;
-  waiting.regions = [];
-  waiting.after = [];
-  if (regions.length) {
-    patchedThisFrame = true;
-    applyPatch(regions);
-    askForFrame();
-  }
-  for (const run of after) run();
-}
-
-function askForFrame() {
-  if (flushAsked) return;
-  flushAsked = true;
-  // A hidden page gets no frames; the timer keeps it up to date all the same.
-  const timer = setTimeout(flushWaiting, 100);
-  requestAnimationFrame(() => {
-    clearTimeout(timer);
-    flushWaiting();
-  });
-}
-
-function isWholeRegion(region) {
-  return typeof region.html === 'string' && !region.order;
-}
-
-onMessage(p.MSG_PATCH, ({ regions }) => {
-  if (!patchedThisFrame && !waiting.regions.length) {
-    patchedThisFrame = true;
-    applyPatch(regions);
-    askForFrame();
-    return;
-  }
-  for (const region of regions) {
-    if (isWholeRegion(region))
-      waiting.regions = waiting.regions.filter((earlier) => earlier.id !== region.id);
-    waiting.regions.push(region);
-  }
-  askForFrame();
 });
-
-// Runs `receive` once any patch that came before it has been applied.
-function behindPatches(receive) {
-  return (message) => {
-    if (waiting.regions.length) waiting.after.push(() => receive(message));
-    else receive(message);
-  };
-}
 
 // Events -------------------------------------------------------------------
 
@@ -445,14 +384,8 @@ onMessage(p.MSG_OPEN_BLANK, ({ url }) => {
   window.open(String(url), '_blank', 'noopener,noreferrer');
 });
 
-onMessage(
-  p.MSG_FOCUS,
-  behindPatches(({ id }) => elementById(id)?.focus()),
-);
-onMessage(
-  p.MSG_SCROLL_INTO_VIEW,
-  behindPatches(({ id }) => elementById(id)?.scrollIntoView({ block: 'nearest' })),
-);
+onMessage(p.MSG_FOCUS, ({ id }) => elementById(id)?.focus());
+onMessage(p.MSG_SCROLL_INTO_VIEW, ({ id }) => elementById(id)?.scrollIntoView({ block: 'nearest' }));
 
 let leavePrompt = false;
 onMessage(p.MSG_LEAVE_PROMPT, ({ enabled }) => {
