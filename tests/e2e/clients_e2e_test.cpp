@@ -155,6 +155,7 @@ TEST_F(ClientsInARealWindow, TheDemoTrainerSearchesFiltersAndCopiesANewInviteLin
   fill("cl-search", part);
   ASSERT_TRUE(runUntil([&] { return tableRows() >= 1 && tableRows() < all; }, 20s)) << part;
   EXPECT_EQ(countLine(), tableRows() == 1 ? "1 client" : std::to_string(tableRows()) + " clients");
+  app_.evaluate(testing::probeCall("focus.js", "cl-search"));
   runFor(500ms);
   screenshotsInBothThemes("clients-search");  // one clear button in the field, ours
   fill("cl-search", "");

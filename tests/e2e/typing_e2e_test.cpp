@@ -232,9 +232,11 @@ TEST_F(TypingInARealWindow, AnExerciseNameTypedQuicklyStaysWholeWhenTheNextClick
     SCOPED_TRACE("round " + std::to_string(round));
     fill(name, "");
     fill(weight, "");
-    runFor(300ms);
+    runFor(100ms);
     typeThenClick(keys, name, "Bench Press Flat", weight);
-    runFor(1500ms);
+    // The click acts once the page has worked through the keys before it.
+    runUntil([&, weight = weight] { return focusedId() == weight; }, 5s);
+    runFor(100ms);
     EXPECT_EQ(valueShown(name), "Bench Press Flat");
     EXPECT_EQ(valueShown(weight), "");
     EXPECT_EQ(focusedId(), weight) << "the click went elsewhere";
@@ -254,9 +256,10 @@ TEST_F(TypingInARealWindow, APasswordTypedQuicklyStaysWholeWhenTheNextClickComes
     SCOPED_TRACE("round " + std::to_string(round));
     fill(current, "");
     fill(next, "");
-    runFor(300ms);
+    runFor(100ms);
     typeThenClick(keys, current, "Correct Horse Battery", next);
-    runFor(1500ms);
+    runUntil([&] { return focusedId() == next; }, 5s);
+    runFor(100ms);
     EXPECT_EQ(valueShown(current), "Correct Horse Battery");
     EXPECT_EQ(valueShown(next), "");
     EXPECT_EQ(focusedId(), next) << "the click went elsewhere";
