@@ -84,6 +84,19 @@ class AppInARealWindow : public ::testing::Test {
       return nullptr;
     return window().lastTree()->findById(id);
   }
+  // Ids of the elements of the main window whose id starts with `prefix` and
+  // ends with `suffix`, in document order.
+  std::vector<std::string> idsShown(const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> ids;
+    for (const ui::Node* node : window().lastTree()->findAll([&](const ui::Node& node) {
+           const std::string* id = node.isText() ? nullptr : node.attribute("id");
+           return id && id->starts_with(prefix) && id->ends_with(suffix) &&
+                  id->size() > prefix.size() + suffix.size();
+         })) {
+      ids.push_back(*node->attribute("id"));
+    }
+    return ids;
+  }
   std::string attributeOf(const std::string& id, const std::string& name) {
     const ui::Node* node = byId(id);
     const std::string* value = node ? node->attribute(name) : nullptr;

@@ -63,20 +63,6 @@ std::vector<const ui::Node*> dayEntries(const ui::Node& root) {
 
 class RoutineBuilderInARealWindow : public testing::AppInARealWindow {
  protected:
-  // Ids of the elements of the main window whose id starts with `prefix` and
-  // ends with `suffix`, in document order.
-  std::vector<std::string> idsShown(const std::string& prefix, const std::string& suffix) {
-    std::vector<std::string> ids;
-    for (const ui::Node* node : window().lastTree()->findAll([&](const ui::Node& node) {
-           const std::string* id = node.isText() ? nullptr : node.attribute("id");
-           return id && id->starts_with(prefix) && id->ends_with(suffix) &&
-                  id->size() > prefix.size() + suffix.size();
-         })) {
-      ids.push_back(*node->attribute("id"));
-    }
-    return ids;
-  }
-
   // The structure `target` shows: each day selected in turn, each card
   // expanded, read off the window's tree as the trainer would see it.
   std::vector<ShownDay> structureShownIn(ui::Interface& target) {

@@ -156,6 +156,29 @@ class TypingInARealWindow : public testing::AppInARealWindow {
     keys.clickAt(nextAt.first, nextAt.second);
   }
 
+  // kRounds times, with a busy core beside the application and a page that
+  // takes 60 ms over every key: both fields emptied, `text` typed into
+  // `field`, then `next` clicked. Every character stays in `field`, and the
+  // click lands.
+  void typeInRounds(const std::string& field, const std::string& text, const std::string& next) {
+    testing::XKeyboard keys;
+    const BusyCore busy;
+    slowDownEveryKey(60);
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      fill(field, "");
+      fill(next, "");
+      runFor(100ms);
+      typeThenClick(keys, field, text, next);
+      // The click acts once the page has worked through the keys before it.
+      runUntil([&] { return focusedId() == next; }, 5s);
+      runFor(100ms);
+      EXPECT_EQ(valueShown(field), text);
+      EXPECT_EQ(valueShown(next), "");
+      EXPECT_EQ(focusedId(), next) << "the click went elsewhere";
+    }
+  }
+
   // The builder on a long routine (8 days, 60 exercises of 4 sets, stored as
   // the sync would store it) with every card of the shown day open: the name
   // of its first exercise and the weight cell of that exercise's second set.
@@ -208,39 +231,12 @@ class TypingInARealWindow : public testing::AppInARealWindow {
     runFor(1s);
     return {"rb-ex-te-0-name", "rb-set-ts-0-1-weight"};
   }
-
-  std::vector<std::string> idsShown(const std::string& prefix, const std::string& suffix) {
-    std::vector<std::string> ids;
-    for (const ui::Node* node : window().lastTree()->findAll([&](const ui::Node& node) {
-           const std::string* id = node.isText() ? nullptr : node.attribute("id");
-           return id && id->starts_with(prefix) && id->ends_with(suffix) &&
-                  id->size() > prefix.size() + suffix.size();
-         })) {
-      ids.push_back(*node->attribute("id"));
-    }
-    return ids;
-  }
 };
 
 TEST_F(TypingInARealWindow, AnExerciseNameTypedQuicklyStaysWholeWhenTheNextClickComesSoon) {
   const auto [name, weight] = builderFields();
-  ASSERT_FALSE(name.empty()) << "the builder did not show two open exercises";
-  testing::XKeyboard keys;
-  const BusyCore busy;
-  slowDownEveryKey(60);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    fill(name, "");
-    fill(weight, "");
-    runFor(100ms);
-    typeThenClick(keys, name, "Bench Press Flat", weight);
-    // The click acts once the page has worked through the keys before it.
-    runUntil([&, weight = weight] { return focusedId() == weight; }, 5s);
-    runFor(100ms);
-    EXPECT_EQ(valueShown(name), "Bench Press Flat");
-    EXPECT_EQ(valueShown(weight), "");
-    EXPECT_EQ(focusedId(), weight) << "the click went elsewhere";
-  }
+  ASSERT_NE(byId(weight), nullptr) << "the builder did not open the first exercise";
+  typeInRounds(name, "Bench Press Flat", weight);
 }
 
 TEST_F(TypingInARealWindow, APasswordTypedQuicklyStaysWholeWhenTheNextClickComesSoon) {
@@ -249,21 +245,7 @@ TEST_F(TypingInARealWindow, APasswordTypedQuicklyStaysWholeWhenTheNextClickComes
   runFor(500ms);
   const std::string current = idsShown("settings-current-password-", "").front();
   const std::string next = idsShown("settings-new-password-", "").front();
-  testing::XKeyboard keys;
-  const BusyCore busy;
-  slowDownEveryKey(60);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    fill(current, "");
-    fill(next, "");
-    runFor(100ms);
-    typeThenClick(keys, current, "Correct Horse Battery", next);
-    runUntil([&] { return focusedId() == next; }, 5s);
-    runFor(100ms);
-    EXPECT_EQ(valueShown(current), "Correct Horse Battery");
-    EXPECT_EQ(valueShown(next), "");
-    EXPECT_EQ(focusedId(), next) << "the click went elsewhere";
-  }
+  typeInRounds(current, "Correct Horse Battery", next);
   // Shown as text, the password keeps its eye and gets no clear button over it.
   click(current + "-toggle");
   ASSERT_TRUE(runUntil([&] { return attributeOf(current, "type") == "text"; }, 20s));
