@@ -3,17 +3,14 @@
 // running beside the application: every character lands in the field it was
 // typed into, and nothing in the field the click went to.
 
-#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <webkit2/webkit2.h>
 
 #include <string>
 #include <utility>
 
-#include "base/glib/glib_ptr.h"
-#include "tests/e2e/app_in_a_real_window.h"
+#include "tests/e2e/page_in_a_real_window.h"
 #include "tests/support/x_keyboard.h"
 
 namespace kovra {
@@ -22,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using async::testing::runFor;
 using async::testing::runUntil;
-using nlohmann::json;
 
 constexpr int kRounds = 20;
 constexpr auto kBetweenKeys = 40ms;  // 25 characters a second
@@ -49,7 +45,7 @@ class BusyCore {
   pid_t pid_;
 };
 
-class TypingInARealWindow : public testing::AppInARealWindow {
+class TypingInARealWindow : public testing::PageInARealWindow {
  protected:
   void SetUp() override {
     ASSERT_TRUE(app_.waitForFirstPaint());
@@ -59,86 +55,11 @@ class TypingInARealWindow : public testing::AppInARealWindow {
     ASSERT_TRUE(waitForTheStores());
   }
 
-  WebKitWebView* pageView() {
-    const glib::GListPtr toplevels(gtk_window_list_toplevels());
-    for (GList* item = toplevels.get(); item; item = item->next) {
-      auto* widget = GTK_WIDGET(item->data);
-      if (!gtk_widget_get_visible(widget) || !GTK_IS_BIN(widget))
-        continue;
-      GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
-      if (child && WEBKIT_IS_WEB_VIEW(child))
-        return WEBKIT_WEB_VIEW(child);
-    }
-    return nullptr;
-  }
-
-  // What `script` (an expression giving JSON text) gives in the page.
-  json pageValue(const std::string& script) {
-    struct Answer {
-      std::string text;
-      bool done = false;
-    } answer;
-    webkit_web_view_evaluate_javascript(
-        pageView(), script.c_str(), -1, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* answer = static_cast<Answer*>(data);
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (value) {
-            const glib::GCharPtr text(jsc_value_to_string(value));
-            answer->text = text.get();
-            g_object_unref(value);
-          }
-          if (error)
-            g_error_free(error);
-          answer->done = true;
-        },
-        &answer);
-    EXPECT_TRUE(runUntil([&] { return answer.done; }, 10s));
-    return json::parse(answer.text, nullptr, false);
-  }
-
-  // Where on the screen the middles of the elements `first` and `second` are,
-  // once `first` is scrolled to the middle of the window.
-  std::pair<std::pair<int, int>, std::pair<int, int>> screenPointsOf(const std::string& first,
-                                                                     const std::string& second) {
-    const json boxes = pageValue(
-        "JSON.stringify((() => { const middle = (id) => { const r = "
-        "document.getElementById(id).getBoundingClientRect(); return [r.left + r.width / 2, "
-        "r.top + r.height / 2]; }; document.getElementById(" +
-        json(first).dump() + ").scrollIntoView({ block: 'center' }); return [middle(" +
-        json(first).dump() + "), middle(" + json(second).dump() + ")]; })())");
-    gint x = 0;
-    gint y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(pageView())), &x, &y);
-    if (!boxes.is_array() || boxes.size() != 2)
-      return {};
-    const auto at = [&](const json& box) {
-      return std::pair{x + static_cast<int>(box[0].get<double>()),
-                       y + static_cast<int>(box[1].get<double>())};
-    };
-    return {at(boxes[0]), at(boxes[1])};
-  }
-
   // Makes the page take `milliseconds` over every key, as a page with much to
   // redraw on a loaded machine does: keys then queue up while the pointer moves on.
   void slowDownEveryKey(int milliseconds) {
     pageValue("window.addEventListener('keydown', () => { const end = performance.now() + " +
               std::to_string(milliseconds) + "; while (performance.now() < end) {} }); 'null'");
-  }
-
-  std::string focusedId() {
-    const json id =
-        pageValue("JSON.stringify(document.activeElement ? document.activeElement.id : '')");
-    return id.is_string() ? id.get<std::string>() : "";
-  }
-
-  // What the field `id` holds in the page.
-  std::string valueShown(const std::string& id) {
-    const json value =
-        pageValue("JSON.stringify(document.getElementById(" + json(id).dump() + ").value)");
-    return value.is_string() ? value.get<std::string>() : "<no field>";
   }
 
   // Types `text` into the field `field`, then clicks `clickAfter` 100 ms after

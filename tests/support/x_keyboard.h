@@ -44,6 +44,18 @@ class XKeyboard {
   // A named key: "Tab", "Return".
   void press(const char* keyName) { tap(XStringToKeysym(keyName)); }
 
+  // A named key held with a modifier: chord("Control_L", "n") for Ctrl+N.
+  void chord(const char* modifierName, const char* keyName) {
+    Display* display = display_.get();
+    const KeyCode modifier = XKeysymToKeycode(display, XStringToKeysym(modifierName));
+    if (modifier == 0)
+      throw std::runtime_error("no such modifier on the test display");
+    XTestFakeKeyEvent(display, modifier, True, 0);
+    tap(XStringToKeysym(keyName));
+    XTestFakeKeyEvent(display, modifier, False, 0);
+    XFlush(display);
+  }
+
   // Printable ASCII, one key (with Shift where the layout needs it) per character.
   void type(std::string_view text) {
     for (const char c : text)

@@ -35,8 +35,10 @@ inline nlohmann::json scriptedTrainerProfile() {
 }
 
 // The view of `window`; `http` is left pointing at the scripted transport.
-inline std::unique_ptr<ApplicationView> scriptedTrainerView(
-    Interface& window, backend::testing::FakeTransport*& http) {
+// Its mirror goes through `sql` where given, the window's own service otherwise.
+inline std::unique_ptr<ApplicationView> scriptedTrainerView(Interface& window,
+                                                            backend::testing::FakeTransport*& http,
+                                                            native::sql::SqlApi* sql = nullptr) {
   using backend::testing::FakeTransport;
   auto transport = std::make_unique<FakeTransport>("http://backend");
   http = transport.get();
@@ -59,8 +61,8 @@ inline std::unique_ptr<ApplicationView> scriptedTrainerView(
    public:
     async::Task<void> send(std::string, nlohmann::json) override { co_return; }
   };
-  auto services = std::make_unique<WindowServices>(window.native(), std::move(client), "en",
-                                                   std::make_shared<NoReports>());
+  auto services = std::make_unique<WindowServices>(sql ? *sql : window.native(), std::move(client),
+                                                   "en", std::make_shared<NoReports>());
   return std::make_unique<ApplicationView>(
       window, std::move(services),
       std::make_unique<session::NativeSessionPlatform>(window.native()));

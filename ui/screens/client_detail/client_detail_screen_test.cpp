@@ -331,6 +331,29 @@ TEST_F(ClientDetailScreenTest, AssignIsBusyWhileItRunsAndASecondPressDoesNothing
   EXPECT_EQ(shown.find("Something went wrong"), std::string::npos) << shown;
 }
 
+// The change is in the mirror already when the lists fail to reload: the
+// trainer is told it worked, and Assign comes back.
+TEST_F(ClientDetailScreenTest, AListThatFailsToReloadAfterAChangeDoesNotReportTheChangeAsFailed) {
+  addClient("c-ana", "Ana Díaz");
+  addRoutine("r-a", "c-ana", "Push", false);
+  addRoutine("t-legs", std::nullopt, "Legs template", false);
+  addRoutine("t-arms", std::nullopt, "Arms template", false);
+  auto& screen = open("c-ana");
+  // The routines can still be written, but no longer be listed.
+  sql_->failSelectsContaining("FROM \"routines\"");
+
+  screen.click(screen.getByRole("button", "Activate Routine"));
+  settle();
+  EXPECT_EQ(value("SELECT is_active FROM routines WHERE id = 'r-a'"), "1");
+  screen.selectOption(screen.getByLabel("Assign Routine"), "t-legs");
+  screen.click(screen.getByRole("button", "Assign"));
+  settle();
+  EXPECT_EQ(value("SELECT client_id FROM routines WHERE id = 't-legs'"), "c-ana");
+  EXPECT_NE(toasts().find("Routine updated successfully"), std::string::npos);
+  EXPECT_EQ(toasts().find("Something went wrong"), std::string::npos) << toasts();
+  EXPECT_EQ(screen.getById("cd-assign").attribute("aria-busy"), nullptr);
+}
+
 TEST_F(ClientDetailScreenTest, AClientOfAnotherTrainerOrOfNobodyIsNotFound) {
   addClient("c-theirs", "Secret Person", "u-2");
   addLog("l-theirs", "c-theirs", kTuesday08h);

@@ -15,6 +15,7 @@
 #include "backend/http/fake_transport.h"
 #include "base/async/block_on.h"
 #include "base/async/testing/run_until.h"
+#include "native/services/sql/testing/sql_with_faults.h"
 #include "native/shell/headless_app_test_fixture.h"
 #include "ui/app/application_view.h"
 #include "ui/app/testing/scripted_trainer_view.h"
@@ -34,7 +35,8 @@ class SignedInScreenTest : public ::testing::Test {
 
   SignedInScreenTest()
       : registry_(*app_.app, [this](Interface& window) {
-          auto view = ui::testing::scriptedTrainerView(window, http_);
+          sql_ = std::make_unique<native::sql::testing::SqlWithFaults>(window.native());
+          auto view = ui::testing::scriptedTrainerView(window, http_, sql_.get());
           view_ = view.get();
           return view;
         }) {
@@ -131,6 +133,7 @@ class SignedInScreenTest : public ::testing::Test {
   }
 
   native::testing::HeadlessApp app_;
+  std::unique_ptr<native::sql::testing::SqlWithFaults> sql_;  // the window's mirror goes through it
   InterfaceRegistry registry_;
   Interface* window_ = nullptr;
   backend::testing::FakeTransport* http_ = nullptr;
