@@ -1,7 +1,8 @@
 // The routine builder in a real webview, signed in over a scripted backend,
 // on an 8-day routine of 60 exercises with every card of the shown day open:
 // a keystroke in a set cell (nothing crosses the bridge) and in an exercise's
-// name (its card does), and adding an exercise, each from the page event to
+// name (the page shows it in the card's title at once, and the card's patch
+// follows: both frames are timed), and adding an exercise, each from the page event to
 // the frame that shows it; and the interface's own time from event to HTML.
 // Prints medians and 95th percentiles. A process holds one webview context,
 // so this runs apart from the other webview benchmarks.
@@ -79,6 +80,7 @@ std::vector<std::string> routineRows() {
 struct Figures {
   std::vector<double> setCellFrames;
   std::vector<double> nameFrames;
+  std::vector<double> nameRoundTripFrames;
   std::vector<double> cardRepaintFrames;
   std::vector<double> addFrames;
   std::vector<double> setCellEventToHtml;
@@ -165,6 +167,17 @@ std::optional<Figures> measure() {
     if (run > 0)
       figures.nameFrames.push_back(*frame);
   }
+  // The same keys until the interface's own patch is drawn: only it changes
+  // the toggle's label, which the page does not echo.
+  for (int run = 0; run <= kRuns; ++run) {
+    const auto frame =
+        timed("rb-ex-" + exerciseId(0) + "-toggle",
+              kovra::bench::keystrokeScript(name, run % 2 == 0 ? "a" : kovra::bench::kBackspace));
+    if (!frame)
+      return failed("a name keystroke's round trip");
+    if (run > 0)
+      figures.nameRoundTripFrames.push_back(*frame);
+  }
   // What a frame costs this machine when only the exercise's card is
   // repainted: no round trip, no DOM change, no layout. A name keystroke pays
   // at least this for its frame.
@@ -208,6 +221,8 @@ int main() {
   kovra::bench::printTimes("ui_builder_set_cell_keystroke_event_to_html",
                            figures->setCellEventToHtml);
   kovra::bench::printTimes("ui_builder_exercise_name_keystroke_to_next_frame", figures->nameFrames);
+  kovra::bench::printTimes("ui_builder_exercise_name_keystroke_round_trip_to_next_frame",
+                           figures->nameRoundTripFrames);
   kovra::bench::printTimes("ui_builder_card_repaint_to_next_frame", figures->cardRepaintFrames);
   kovra::bench::printTimes("ui_builder_add_exercise_to_next_frame", figures->addFrames);
   return 0;

@@ -41,6 +41,17 @@ class ComponentPage final : public ui::View {
                            .type = InputType::Search,
                            .onInput = Action{"search"}},
                           texts_));
+    // The heading shows the title as the interface last heard it; the page
+    // echoes each keystroke there before that.
+    page.append(
+        ui::h("h2", {{"id", "shown-title"}}, {ui::text(title.empty() ? "Untitled" : title)}));
+    page.append(textInput({.id = "title",
+                           .label = "Title",
+                           .value = title,
+                           .onInput = Action{"title"},
+                           .echoedIn = "shown-title",
+                           .echoWhenEmpty = "Untitled"},
+                          texts_));
     page.append(card({.body = {ui::text("Ann")}, .action = Action{"openCard"}, .id = "card"}));
     page.append(table_.render(
         names_, {.rowKey = [](const std::string& n) { return n; },
@@ -67,6 +78,8 @@ class ComponentPage final : public ui::View {
       confirm_.ask({.title = "Remove this client?"}, [] {});
     else if (event.action == "search")
       query = event.value.value_or("");
+    else if (event.action == "title")
+      title = event.value.value_or("");
     else if (event.action == "save")
       ++saves;
     else if (event.action == "openCard")
@@ -76,6 +89,7 @@ class ComponentPage final : public ui::View {
   }
 
   std::string query;
+  std::string title;
   int cardsOpened = 0;
   int saves = 0;
   Json report;
@@ -166,6 +180,26 @@ TEST_F(ComponentsInARealWindow, TheClearButtonEmptiesTheFieldAsIfTypedAndKeepsTh
   app_.evaluate(testing::probeCall("press_when_shown.js", "search-clear"));
   ASSERT_TRUE(runUntil([&] { return page_->query.empty(); }, 20s));
   EXPECT_TRUE(pageReports({{"focus", "search"}, {"held", false}})) << page_->report;
+}
+
+TEST_F(ComponentsInARealWindow, ATypedTitleShowsInItsHeadingInTheKeystrokesOwnTurn) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  for (const auto& [typed, shown] :
+       {std::pair{"Push day", "Push day"}, std::pair{" ", " "}, std::pair{"", "Untitled"},
+        std::pair{"<b>5</b>", "<b>5</b>"}}) {
+    SCOPED_TRACE(typed);
+    page_->report = nullptr;
+    app_.evaluate(testing::probeCall("type_and_report_echo.js", "title", typed, "shown-title"));
+    ASSERT_TRUE(runUntil([&] { return !page_->report.is_null(); }, 20s));
+    EXPECT_EQ(page_->report, Json({{"shown", shown}}));
+    // The interface's own rendering agrees once it has heard the keystroke.
+    ASSERT_TRUE(runUntil([&] { return page_->title == typed; }, 20s));
+    runFor(200ms);
+    page_->report = nullptr;
+    app_.evaluate(testing::probeCall("report_text.js", "shown-title"));
+    ASSERT_TRUE(runUntil([&] { return !page_->report.is_null(); }, 20s));
+    EXPECT_EQ(page_->report["text"], std::string(shown) == " " ? "" : shown);
+  }
 }
 
 TEST_F(ComponentsInARealWindow, EnterAndSpaceOnAClickableCardActLikeAClick) {

@@ -62,6 +62,10 @@ Node textInput(const TextInputProps& props, const i18n::Translator& texts) {
     input.set(std::string(protocol::kAutofocus));
   if (!props.testId.empty())
     input.set("data-testid", props.testId);
+  if (!props.echoedIn.empty()) {
+    input.set(std::string(protocol::kEchoedIn), props.echoedIn);
+    input.set(std::string(protocol::kEchoWhenEmpty), props.echoWhenEmpty);
+  }
   markInvalid(input, props.id, props.error);
   if (props.onInput)
     bindAction(input, protocol::kOnInput, *props.onInput);

@@ -38,6 +38,10 @@ struct TextInputProps {
   int minLength = 0;       // checked by the page's own form validation
   bool autofocus = false;  // takes the focus when its dialog opens
   bool clearable = true;   // false where the field's end holds a control of its own
+  // An element elsewhere that shows the field's text (`echoWhenEmpty` while
+  // there is none): the page updates it with each keystroke.
+  std::string echoedIn = {};
+  std::string echoWhenEmpty = {};
   std::string testId = {};
 };
 

@@ -243,6 +243,18 @@ document.addEventListener('click', (event) => {
   forward(element, p.ATTR_ON_CLICK, event);
 });
 
+// A field whose text another element shows (a card's title) writes it there
+// in the keystroke's own frame; the interface's patch then finds it in place.
+function echoTypedText(field) {
+  if (!(field instanceof HTMLInputElement)) return;
+  const shown = document.getElementById(field.getAttribute(p.ATTR_ECHOED_IN) ?? '');
+  if (!shown) return;
+  const text = field.value === '' ? (field.getAttribute(p.ATTR_ECHO_WHEN_EMPTY) ?? '') : field.value;
+  if (shown.textContent !== text) shown.textContent = text;
+}
+
+document.addEventListener('input', (event) => echoTypedText(event.target));
+
 for (const [type, attribute] of [
   ['input', p.ATTR_ON_INPUT],
   ['change', p.ATTR_ON_CHANGE],

@@ -125,7 +125,8 @@ Node setTable(const WorkingExercise& exercise, const i18n::Translator& texts) {
            {h("thead", {}, {std::move(headRow)}), std::move(body)});
 }
 
-Node cardBody(const WorkingExercise& exercise, const i18n::Translator& texts) {
+Node cardBody(const WorkingExercise& exercise, const std::string& untitled,
+              const i18n::Translator& texts) {
   const std::string nameId = exerciseFieldId(exercise.id, "name");
   const std::string videoId = exerciseFieldId(exercise.id, "youtube");
   const std::string notesId = exerciseFieldId(exercise.id, "notes");
@@ -135,7 +136,10 @@ Node cardBody(const WorkingExercise& exercise, const i18n::Translator& texts) {
        .label = texts.translate("exercise.name"),
        .value = exercise.name,
        .onInput = c::Action{"rb:exercise-field", {{"exercise", exercise.id}, {"field", "name"}}},
-       .placeholder = texts.translate("routine.exercisePlaceholder")},
+       .placeholder = texts.translate("routine.exercisePlaceholder"),
+       // The title shows the name as it is typed, in the keystroke's own frame.
+       .echoedIn = exerciseFieldId(exercise.id, "title"),
+       .echoWhenEmpty = untitled},
       texts));
   fields.append(c::textInput(
       {.id = videoId,
@@ -193,11 +197,9 @@ std::string rpeTone(std::int64_t rpe) {
 
 Node exerciseCard(const ExerciseCardProps& props, const i18n::Translator& texts) {
   const WorkingExercise& exercise = props.exercise;
-  const std::string title =
-      exercise.name.empty()
-          ? texts.translate("routine.exerciseN",
-                            {{"n", static_cast<std::int64_t>(props.position + 1)}})
-          : exercise.name;
+  const std::string untitled =
+      texts.translate("routine.exerciseN", {{"n", static_cast<std::int64_t>(props.position + 1)}});
+  const std::string title = exercise.name.empty() ? untitled : exercise.name;
   std::string summary =
       texts.translate("count.sets", {{"count", static_cast<std::int64_t>(exercise.sets.size())}});
   if (!exercise.sets.empty() && exercise.sets.front().target_rpe)
@@ -218,7 +220,9 @@ Node exerciseCard(const ExerciseCardProps& props, const i18n::Translator& texts)
         {{"id", exerciseHeaderId(exercise.id)}, {"class", "rb-card__header"}, {"tabindex", "0"}},
         {h("span", {{"class", "rb-drag-handle"}, {"data-drag-handle", ""}, {"aria-hidden", "true"}},
            {text("⋮⋮")}),
-         std::move(chevron), h("span", {{"class", "rb-card__title"}}, {text(title)}),
+         std::move(chevron),
+         h("span", {{"id", exerciseFieldId(exercise.id, "title")}, {"class", "rb-card__title"}},
+           {text(title)}),
          h("span", {{"class", "rb-card__summary"}}, {text(summary)}),
          c::button({.label = "",
                     .action = c::Action{"rb:delete-exercise", {{"exercise", exercise.id}}},
@@ -238,7 +242,7 @@ Node exerciseCard(const ExerciseCardProps& props, const i18n::Translator& texts)
                  {"data-drag-key", exercise.id}},
                 {std::move(header)});
   if (props.expanded)
-    card.append(cardBody(exercise, texts));
+    card.append(cardBody(exercise, untitled, texts));
   card.asRegion();
   return card;
 }

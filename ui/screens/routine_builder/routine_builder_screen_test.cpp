@@ -608,6 +608,28 @@ TEST_F(RoutineBuilderScreenTest, TypingInASetCellSendsNothingAndTheNameOnlyItsCa
   EXPECT_NE(again[0].html.find("value=\"40 kg\""), std::string::npos);
 }
 
+// The page writes each keystroke of an exercise's name into its card's title
+// before the interface answers: the title the interface renders must be the
+// one the page wrote, or the card would flicker between the two.
+TEST_F(RoutineBuilderScreenTest, TheCardTitleIsWhatThePageEchoesFromTheName) {
+  auto& screen = open();
+  addDay("A", "1");
+  screen.click(screen.getByRole("button", "Add Exercise"));
+  screen.click(screen.getByRole("button", "Add Exercise"));
+  const auto exercise = builder_->workingCopy().days[0].exercises[1];
+  const std::string nameId = "rb-ex-" + exercise.id + "-name";
+  for (const std::string typed : {"", "Row", "  ", "Row <b>&amp;"}) {
+    SCOPED_TRACE(typed);
+    screen.fill(screen.getById(nameId), typed);
+    const Node& field = screen.getById(nameId);
+    const std::string* echoedIn = field.attribute("data-echoed-in");
+    const std::string* whenEmpty = field.attribute("data-echo-when-empty");
+    ASSERT_TRUE(echoedIn && whenEmpty);
+    EXPECT_EQ(*whenEmpty, "Exercise 2");
+    EXPECT_EQ(screen.getById(*echoedIn).textContent(), typed.empty() ? *whenEmpty : typed);
+  }
+}
+
 TEST_F(RoutineBuilderScreenTest, AddingAnExerciseSendsTheListsAndTheNewCardOnly) {
   auto& screen = open();
   addDay("A", "1");
