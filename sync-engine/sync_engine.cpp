@@ -173,6 +173,10 @@ Task<void> SyncEngine::Impl::pushUpserts(std::shared_ptr<Impl> self, const PushT
   if (mapped.empty())
     co_return;
   const std::uint64_t cycle = self->cycleNumber;
+  if (table.updatesOnly) {
+    co_await pushUpdates(self, table, std::move(mapped));
+    co_return;
+  }
 
   const std::string conflictTarget = table.conflictTarget.empty() ? "id" : table.conflictTarget;
   nlohmann::json batch = nlohmann::json::array();
@@ -221,6 +225,36 @@ Task<void> SyncEngine::Impl::pushUpserts(std::shared_ptr<Impl> self, const PushT
       co_await handleRejection(self, table.tableName, "record", row, rowIdOf(row), *rowError);
     }
   }
+}
+
+Task<void> SyncEngine::Impl::pushUpdates(std::shared_ptr<Impl> self, const PushTable& table,
+                                         std::vector<std::pair<SqlRow, nlohmann::json>> mapped) {
+  const std::uint64_t cycle = self->cycleNumber;
+  std::int64_t pushed = 0;
+  for (auto& [row, record] : mapped) {
+    if (overtaken(*self, cycle)) {
+      self->warn("updates of " + table.tableName +
+                 " stopped: a newer cycle sends what is still pending");
+      break;
+    }
+    const std::string id = rowIdOf(row);
+    record.erase("id");
+    const auto error =
+        co_await self->config.supabase->updateById(table.tableName, id, std::move(record));
+    if (error) {
+      co_await handleRejection(self, table.tableName, "record", row, id, *error);
+    } else if (self->config.localStore.clearPushedRows) {
+      ++pushed;
+      std::vector<SqlRow> accepted;
+      accepted.push_back(row);
+      co_await settlePushed(self, table.tableName, std::move(accepted));
+    } else {
+      ++pushed;
+      co_await afterPush(self, table.tableName, row);
+    }
+  }
+  if (pushed > 0 && self->config.hooks.onPushed)
+    self->config.hooks.onPushed(table.tableName, pushed);
 }
 
 Task<void> SyncEngine::Impl::pushTombstones(std::shared_ptr<Impl> self, const PushTable& table,

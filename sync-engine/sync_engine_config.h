@@ -53,6 +53,10 @@ class SyncBackend {
   virtual async::Task<std::optional<ErrorObject>> upsert(std::string table, nlohmann::json records,
                                                          std::string conflictTarget) = 0;
   virtual async::Task<std::optional<ErrorObject>> deleteById(std::string table, std::string id) = 0;
+  // Sets `fields` on the row `id` that exists on the server; a row the
+  // server does not let this user change is a permission failure ("42501").
+  virtual async::Task<std::optional<ErrorObject>> updateById(std::string table, std::string id,
+                                                             nlohmann::json fields) = 0;
   virtual async::Task<std::optional<ErrorObject>> rpc(std::string function,
                                                       nlohmann::json args) = 0;
 };
@@ -65,6 +69,9 @@ struct PushTable {
   std::function<bool(const SqlRow&)> isDelete;
   // Column list of the upsert's conflict resolution; "id" when empty.
   std::string conflictTarget;
+  // The server creates these rows itself: each pending row is sent as an
+  // update of the fields mapRow gives (besides "id"), never inserted.
+  bool updatesOnly = false;
 };
 
 // A remote procedure call queued while offline.

@@ -44,10 +44,13 @@ class FakeBackend final : public SyncBackend {
   std::function<std::optional<ErrorObject>(const std::string& table, const std::string& id)>
       onDelete;
   std::function<std::optional<ErrorObject>(const std::string& fn)> onRpc;
+  std::function<std::optional<ErrorObject>(const std::string& table, const std::string& id)>
+      onUpdate;
 
   int userChecks = 0;
   std::vector<std::vector<std::string>> upserts;
   std::vector<std::string> deletes;
+  std::vector<std::pair<std::string, nlohmann::json>> updates;  // id, fields
   std::vector<std::string> rpcs;
 
   async::Task<std::optional<std::string>> currentUserId() override {
@@ -69,6 +72,11 @@ class FakeBackend final : public SyncBackend {
   async::Task<std::optional<ErrorObject>> deleteById(std::string table, std::string id) override {
     deletes.push_back(id);
     co_return onDelete ? onDelete(table, id) : std::nullopt;
+  }
+  async::Task<std::optional<ErrorObject>> updateById(std::string table, std::string id,
+                                                     nlohmann::json fields) override {
+    updates.push_back({id, fields});
+    co_return onUpdate ? onUpdate(table, id) : std::nullopt;
   }
   async::Task<std::optional<ErrorObject>> rpc(std::string fn, nlohmann::json) override {
     rpcs.push_back(fn);

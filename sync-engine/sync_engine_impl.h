@@ -76,6 +76,9 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
                                         std::vector<SqlRow> pushed);
   static async::Task<void> pushUpserts(std::shared_ptr<Impl> self, const PushTable& table,
                                        std::vector<SqlRow> rows);
+  // Rows the server creates itself, sent one update at a time.
+  static async::Task<void> pushUpdates(std::shared_ptr<Impl> self, const PushTable& table,
+                                       std::vector<std::pair<SqlRow, nlohmann::json>> mapped);
   static async::Task<void> pushTombstones(std::shared_ptr<Impl> self, const PushTable& table,
                                           std::vector<SqlRow> rows);
   static async::Task<void> pushTable(std::shared_ptr<Impl> self, const PushTable& table);

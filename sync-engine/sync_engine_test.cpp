@@ -328,6 +328,39 @@ TEST_F(SyncEngineTest, AFailingStoreStepIsLoggedOnceAndTheCycleGoesOn) {
   }
 }
 
+// Rows the server creates itself (a user's profile) are changed, never
+// inserted: an upsert would carry fields the user may not set.
+TEST_F(SyncEngineTest, RowsOfAnUpdatesOnlyTableAreSentAsUpdatesOfTheirOwnFields) {
+  PushTable profiles;
+  profiles.tableName = "profiles";
+  profiles.updatesOnly = true;
+  profiles.mapRow = [](const SqlRow& row) -> std::optional<nlohmann::json> {
+    const auto id = std::get<std::string>(*row.find("id"));
+    return nlohmann::json{{"id", id}, {"full_name", "Name of " + id}};
+  };
+  store_.pending["profiles"] = {makeRow("u-1"), makeRow("u-2")};
+  backend_.onUpdate = [](const std::string&, const std::string& id) -> std::optional<ErrorObject> {
+    if (id == "u-2")
+      return errorWithCode("42501", "No profiles row u-2 could be changed");
+    return std::nullopt;
+  };
+  auto settings = config();
+  settings.pushTables = {profiles};
+  SyncEngine engine(std::move(settings));
+  engine.syncOnce();
+  settle();
+  EXPECT_TRUE(backend_.upserts.empty());
+  ASSERT_EQ(backend_.updates.size(), 2u);
+  EXPECT_EQ(backend_.updates[0],
+            (std::pair<std::string, nlohmann::json>{"u-1", {{"full_name", "Name of u-1"}}}));
+  EXPECT_EQ(store_.cleared, (std::vector<std::string>{"u-1"}));
+  EXPECT_EQ(store_.attempts[FakeStore::key("profiles", "u-2")], 1);
+  EXPECT_TRUE(
+      logged("[test-sync] profiles record u-2 rejected (attempt 1/5): No profiles row u-2 "
+             "could be changed"));
+  EXPECT_EQ(pushed_, (std::vector<std::string>{"profiles:1"}));
+}
+
 TEST_F(SyncEngineTest, RowsAreDeadLetteredAtTheirClassThreshold) {
   struct Case {
     std::string code;

@@ -21,6 +21,21 @@ async::Task<Status> deleteRowById(BackendClient& client, std::string table, std:
   co_return answer.error;
 }
 
+async::Task<Status> updateRowById(BackendClient& client, std::string table, std::string id,
+                                  nlohmann::json fields) {
+  auto answer = co_await client.rest().execute(
+      RestQuery(table).update(std::move(fields)).eq("id", id).select("id"));
+  if (answer.error)
+    co_return answer.error;
+  if (!answer.data || !answer.data->is_array() || answer.data->empty()) {
+    ErrorObject refused = errorWithMessage("No " + table + " row " + id + " could be changed");
+    refused.code = "42501";
+    refused.status = 403;
+    co_return std::optional<ErrorObject>(std::move(refused));
+  }
+  co_return std::nullopt;
+}
+
 async::Task<Result<nlohmann::json>> fetchProfilesByIds(BackendClient& client,
                                                        std::vector<std::string> ids) {
   co_return co_await client.rest().execute(

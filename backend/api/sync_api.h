@@ -16,6 +16,10 @@ namespace kovra::backend {
 async::Task<Status> upsertRows(BackendClient& client, std::string table, nlohmann::json rows,
                                std::string conflictTarget = "id");
 async::Task<Status> deleteRowById(BackendClient& client, std::string table, std::string id);
+// Sets `fields` on the row `id`; no row changed (absent, or not this user's
+// to change) is a permission failure.
+async::Task<Status> updateRowById(BackendClient& client, std::string table, std::string id,
+                                  nlohmann::json fields);
 
 async::Task<Result<nlohmann::json>> fetchProfilesByIds(BackendClient& client,
                                                        std::vector<std::string> ids);

@@ -156,6 +156,31 @@ TEST_F(SyncIntegrationTest, ABatchWithOneBadRowClearsTheGoodOnesAndCountsTheBadO
   EXPECT_FALSE(window_->service.engine().getState().lastError);
 }
 
+// A profile edit reaches the server as an update of what the trainer can
+// change; the account's e-mail and role stay as the server has them, and
+// another user's profile is refused, not reported as sent.
+TEST_F(SyncIntegrationTest, AProfileEditChangesOnlyTheTrainersOwnFieldsOnTheServer) {
+  exec(
+      "INSERT INTO profiles (id, email, full_name, role, language, created_at, pending_sync) "
+      "VALUES (?, 'someone.else@example.com', 'Renamed Trainer', 'client', 'it', 1700000000, 1), "
+      "(?, 'demo@example.com', 'Not Mine', 'trainer', 'es', 1700000000, 1)",
+      {trainerId_, lb::kTrainerId});
+  cycle();
+  const auto mine = lb::adminSql(
+      "SELECT full_name, language, email, role FROM public.profiles WHERE id = $1", {trainerId_});
+  ASSERT_EQ(mine.rowCount(), 1);
+  EXPECT_EQ(mine.value(0, 0), "Renamed Trainer");
+  EXPECT_EQ(mine.value(0, 1), "it");
+  EXPECT_EQ(mine.value(0, 2), trainerEmail_);
+  EXPECT_EQ(mine.value(0, 3), "trainer");
+  EXPECT_EQ(count("SELECT pending_sync FROM profiles WHERE id = ?", {trainerId_}), 0);
+  EXPECT_NE(std::string(lb::adminSql("SELECT full_name FROM public.profiles WHERE id = $1",
+                                     {lb::kTrainerId})
+                            .value(0, 0)),
+            "Not Mine");
+  EXPECT_EQ(count("SELECT pending_sync FROM profiles WHERE id = ?", {lb::kTrainerId}), 1);
+}
+
 TEST_F(SyncIntegrationTest, AFailedTombstoneDeleteStaysPendingAndThePullDoesNotResurrectIt) {
   const std::string routine = db::generateId();
   addLocalRoutine(routine, trainerId_);

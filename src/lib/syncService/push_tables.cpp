@@ -74,14 +74,15 @@ std::vector<sync::PushTable> pushTables() {
   std::vector<sync::PushTable> tables;
   tables.push_back(table(
       "profiles",
+      // What the trainer can change here; the e-mail and the role belong to
+      // the account and never travel with a profile edit.
       [](const SqlRow& row) -> std::optional<json> {
-        json record =
-            copyColumns(row, {"id", "email", "full_name", "role", "avatar_url", "language"});
-        record["created_at"] = secondsAsIso(row, "created_at");
+        json record = copyColumns(row, {"id", "full_name", "avatar_url", "language"});
         record["updated_at"] = timefmt::formatIso8601(async::now());
         return record;
       },
       false));
+  tables.back().updatesOnly = true;
   tables.push_back(table(
       "professional_clients",
       [](const SqlRow& row) -> std::optional<json> {

@@ -97,8 +97,14 @@ TEST(PushTables, MapRowsToTheirServerRecords) {
                                         {"language", std::string("es")},
                                         {"created_at", std::int64_t{0}},
                                         {"updated_at", std::string("stored text is not sent")}}));
-  EXPECT_EQ((*profile)["updated_at"], "2023-11-14T22:13:20.000Z");
-  EXPECT_EQ((*profile)["created_at"], "1970-01-01T00:00:00.000Z");
+  // Only what the trainer changes here: the account's e-mail and role stay
+  // out, and the row is updated on the server, never inserted.
+  EXPECT_EQ(*profile, (json{{"id", "u"},
+                            {"full_name", nullptr},
+                            {"avatar_url", nullptr},
+                            {"language", "es"},
+                            {"updated_at", "2023-11-14T22:13:20.000Z"}}));
+  EXPECT_TRUE(tableNamed(tables, "profiles").updatesOnly);
 
   const auto set = tableNamed(tables, "exercise_sets")
                        .mapRow(row({{"id", std::string("s")},

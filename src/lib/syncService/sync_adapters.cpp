@@ -58,6 +58,12 @@ async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::upsert(
                                          std::move(conflictTarget));
 }
 
+async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::updateById(
+    std::string table, std::string id, nlohmann::json fields) {
+  co_return co_await backend::updateRowById(window_->client(), std::move(table), std::move(id),
+                                            std::move(fields));
+}
+
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::deleteById(std::string table,
                                                                              std::string id) {
   co_return co_await backend::deleteRowById(window_->client(), std::move(table), std::move(id));

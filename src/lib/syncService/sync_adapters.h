@@ -21,6 +21,8 @@ class BackendSyncAdapter final : public sync::SyncBackend {
   async::Task<std::optional<std::string>> currentUserId() override;
   async::Task<std::optional<sync::ErrorObject>> upsert(std::string table, nlohmann::json records,
                                                        std::string conflictTarget) override;
+  async::Task<std::optional<sync::ErrorObject>> updateById(std::string table, std::string id,
+                                                           nlohmann::json fields) override;
   async::Task<std::optional<sync::ErrorObject>> deleteById(std::string table,
                                                            std::string id) override;
   async::Task<std::optional<sync::ErrorObject>> rpc(std::string function,
