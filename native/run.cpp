@@ -4,16 +4,20 @@
 
 #include "native/run.h"
 
+#include <glib.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "base/async/timer.h"
 #include "base/log/log.h"
 #include "native/application_shell.h"
 #include "native/command_line.h"
 #include "native/identity.h"
+#include "native/instance_lock.h"
 #include "native/platform/gtk_window_shell.h"
 #include "native/services/deep_link/deep_link_service.h"
 #include "native/services/process/process_service.h"
@@ -60,6 +64,21 @@ void attachFirstPaintOptions(App& app, ui::InterfaceRegistry& interfaces,
   });
 }
 
+constexpr const char* kInstanceLockFile = "instance.lock";
+constexpr const char* kAlreadyRunning = "Tervala Kovra is already running for this user.";
+
+// Another process holds this installation but does not listen yet (it is
+// starting): the launch waits for it a little, and never opens the database.
+int handOverToStartingInstance(const ApplicationPaths& paths, const std::string& address) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    g_usleep(100'000);
+    if (services::DeepLinkService::handOver(paths.deepLinkSocket, address))
+      return 0;
+  }
+  std::fprintf(stderr, "%s\n", kAlreadyRunning);
+  return 1;
+}
+
 }  // namespace
 
 int run() {
@@ -71,9 +90,27 @@ int run() {
   const StartupPhases phases(hasFlag(arguments, "--report-first-render"));
   const ApplicationPaths paths = userApplicationPaths();
   const auto address = deepLinkArgument(arguments, kBundleIdentifier);
-  // An address for a running instance goes to it; this process then ends.
-  if (address && services::DeepLinkService::handOver(paths.deepLinkSocket, *address))
+  // A running instance takes this launch (its address, or just the request
+  // to come forward); this process then ends. A launch for a screenshot or a
+  // start-up measure wants its own window and fails instead.
+  const bool forItsOwnWindow =
+      screenshotArgument(arguments) || hasFlag(arguments, "--report-first-render");
+  if (!forItsOwnWindow &&
+      services::DeepLinkService::handOver(paths.deepLinkSocket, address.value_or("")))
     return 0;
+  std::optional<InstanceLock> instance;
+  try {
+    instance = InstanceLock::acquire(paths.configDirectory / kInstanceLockFile);
+  } catch (const std::system_error& failure) {
+    std::fprintf(stderr, "error while running the application: %s\n", failure.what());
+    return 101;
+  }
+  if (!instance && forItsOwnWindow) {
+    std::fprintf(stderr, "%s\n", kAlreadyRunning);
+    return 1;
+  }
+  if (!instance)
+    return handOverToStartingInstance(paths, address.value_or(""));
 
   ShellBuilder builder = applicationShell(paths, address);
 

@@ -6,13 +6,18 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/glib/glib_ptr.h"
+#include "native/instance_lock.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/xvfb_display.h"
+
+// Last: Xlib's names (Window, Status, None) must not reach the headers above.
+#include <X11/Xlib.h>
 
 namespace kovra {
 namespace {
@@ -115,33 +120,120 @@ TEST(Application, WithoutADisplayStartUpFailsWithStatus101AndSaysWhy) {
       << finished.standardError;
 }
 
+// The program started in the background with a private home, until the
+// test ends; it listens for other launches once `listening()`.
+class RunningInstance {
+ public:
+  explicit RunningInstance(const std::filesystem::path& home) : invocation_({}, home) {
+    spawned_ = g_spawn_async(
+        nullptr, invocation_.rawArgv.data(), invocation_.environment,
+        static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                 G_SPAWN_STDERR_TO_DEV_NULL),
+        nullptr, nullptr, &pid_, nullptr);
+    const auto socket = home / "run" / "com.brindlework.tervala.kovra.desktop" / "deep-link.sock";
+    for (int waited = 0; spawned_ && waited < 600 && !std::filesystem::exists(socket); ++waited)
+      g_usleep(100'000);
+    listening_ = std::filesystem::exists(socket);
+  }
+  ~RunningInstance() {
+    if (!spawned_)
+      return;
+    int status = 0;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, &status, 0);
+    g_spawn_close_pid(pid_);
+  }
+  RunningInstance(const RunningInstance&) = delete;
+  RunningInstance& operator=(const RunningInstance&) = delete;
+
+  bool listening() const { return listening_; }
+  bool stillRunning() const {
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+ private:
+  Invocation invocation_;
+  GPid pid_ = 0;
+  bool spawned_ = false;
+  bool listening_ = false;
+};
+
 TEST(Application, AnAddressGoesToTheRunningInstanceAndTheSecondProcessEnds) {
   testing::allowUnsandboxedWebProcessForRoot();
   testing::XvfbDisplay display;
   testing::TempDirectory home;
-
-  Invocation first({}, home.path());
-  GPid running = 0;
-  ASSERT_TRUE(g_spawn_async(
-      nullptr, first.rawArgv.data(), first.environment,
-      static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                               G_SPAWN_STDERR_TO_DEV_NULL),
-      nullptr, nullptr, &running, nullptr));
-  const auto socket =
-      home.path() / "run" / "com.brindlework.tervala.kovra.desktop" / "deep-link.sock";
-  for (int waited = 0; waited < 600 && !std::filesystem::exists(socket); ++waited)
-    g_usleep(100'000);
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "the first instance never listened";
+  const RunningInstance first(home.path());
+  ASSERT_TRUE(first.listening()) << "the first instance never listened";
 
   // The second process opens no window: it hands the address over and ends.
   const Finished second = runApplication({kCallback}, home.path());
   EXPECT_EQ(second.exitStatus, 0) << second.standardError;
-  int status = 0;
-  EXPECT_EQ(waitpid(running, &status, WNOHANG), 0) << "the first instance should still run";
+  EXPECT_TRUE(first.stillRunning());
+}
 
-  kill(running, SIGTERM);
-  waitpid(running, &status, 0);
-  g_spawn_close_pid(running);
+// The top-level windows of the display, bottom to top.
+std::vector<Window> stackedWindows(Display* display) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> windows;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        windows.push_back(children[i]);
+    }
+    XFree(children);
+  }
+  return windows;
+}
+
+TEST(Application, APlainSecondLaunchBringsTheRunningWindowForwardAndEnds) {
+  testing::allowUnsandboxedWebProcessForRoot();
+  testing::XvfbDisplay display;
+  testing::TempDirectory home;
+  const RunningInstance first(home.path());
+  ASSERT_TRUE(first.listening()) << "the first instance never listened";
+
+  // Another program's window over the application's, as after switching away.
+  const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+  ASSERT_NE(x, nullptr);
+  const Window other =
+      XCreateSimpleWindow(x.get(), DefaultRootWindow(x.get()), 0, 0, 1280, 1024, 0, 0, 0);
+  XMapRaised(x.get(), other);
+  XSync(x.get(), False);
+  for (int waited = 0; waited < 50 && stackedWindows(x.get()).back() != other; ++waited)
+    g_usleep(100'000);
+  ASSERT_EQ(stackedWindows(x.get()).back(), other);
+
+  const Finished second = runApplication({}, home.path());
+  EXPECT_EQ(second.exitStatus, 0) << second.standardError;
+  EXPECT_TRUE(first.stillRunning());
+  for (int waited = 0; waited < 100 && stackedWindows(x.get()).back() == other; ++waited)
+    g_usleep(100'000);
+  EXPECT_NE(stackedWindows(x.get()).back(), other) << "the running window stayed behind";
+  XDestroyWindow(x.get(), other);
+}
+
+// A process that holds the installation but is not listening yet (one that
+// is starting): a launch waits for it, then ends without opening the database.
+TEST(Application, ALaunchNeverOpensTheDatabaseAnotherProcessHolds) {
+  testing::allowUnsandboxedWebProcessForRoot();
+  testing::XvfbDisplay display;
+  testing::TempDirectory home;
+  const auto installation = home.path() / "config" / "com.brindlework.tervala.kovra.desktop";
+  const auto held = native::InstanceLock::acquire(installation / "instance.lock");
+  ASSERT_TRUE(held.has_value());
+
+  const Finished second = runApplication({}, home.path());
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_NE(second.standardError.find("Tervala Kovra is already running for this user."),
+            std::string::npos)
+      << second.standardError;
+  EXPECT_FALSE(std::filesystem::exists(installation / "vantelo.db"));
 }
 
 TEST(Application, WithNoInstanceRunningAnAddressStartsTheApplication) {

@@ -170,12 +170,29 @@ void DeepLinkService::initialize(ServiceContext& context) {
   listener_->path = socketPath_;
 }
 
+void DeepLinkService::bringMainWindowForward() {
+  auto& shell = context().shell;
+  const auto& main = context().configuration.mainWindow;
+  if (!shell.hasWindow(main.label)) {
+    log::info("[deep-link] another launch: the main window opens again");
+    shell.createWindow(main);
+    return;
+  }
+  log::info("[deep-link] another launch: the main window comes forward");
+  shell.showWindow(main.label);
+  shell.focusWindow(main.label);
+}
+
 void DeepLinkService::started() {
   if (auto address = std::exchange(initialAddress_, std::nullopt))
     receive(*address);
 }
 
 void DeepLinkService::receive(const std::string& address) {
+  if (address.empty()) {
+    bringMainWindowForward();
+    return;
+  }
   if (!address.starts_with(scheme_ + ":") || address.size() > kMaxAddressBytes) {
     log::warn("[deep-link] ignored an address of another scheme");
     return;

@@ -1,10 +1,13 @@
 #pragma once
 
-// Deep links on Linux. The desktop starts this program with an address of
-// the application's scheme. When another instance runs, the address is handed
-// to it over a per-user socket and this process ends; otherwise this process
-// starts and delivers the address once the shell runs. Addresses reach the
-// interface as the event "deep-link://new-url" with an array of addresses.
+// Deep links on Linux, and the one running instance. The desktop starts this
+// program with an address of the application's scheme. When another instance
+// runs, the launch is handed to it over a per-user socket and this process
+// ends: the address, or an empty line for a plain launch, on which the
+// running instance brings its main window forward (or opens it again).
+// Otherwise this process starts and delivers its address once the shell
+// runs. Addresses reach the interface as the event "deep-link://new-url"
+// with an array of addresses.
 
 #include <filesystem>
 #include <memory>
@@ -29,20 +32,22 @@ class DeepLinkService final : public Service {
   // Whether this process listens on the socket (another instance may).
   bool listening() const;
 
-  // Hands `address` to the instance listening on `socketPath`. False when
-  // none answers.
+  // Hands `address` ("" for a plain launch) to the instance listening on
+  // `socketPath`. False when none answers.
   static bool handOver(const std::filesystem::path& socketPath, const std::string& address);
   // The socket of this user: under the runtime directory, in a folder named
   // after the bundle identifier.
   static std::filesystem::path defaultSocketPath();
 
-  // Delivers an address as if the desktop had opened it. Addresses of another
-  // scheme are dropped.
+  // Delivers an address as if the desktop had opened it; "" brings the main
+  // window forward. Addresses of another scheme are dropped.
   void receive(const std::string& address);
 
   struct Listener;
 
  private:
+  void bringMainWindowForward();
+
   std::filesystem::path socketPath_;
   std::optional<std::string> initialAddress_;
   std::string scheme_;

@@ -47,6 +47,28 @@ TEST_F(DeepLinkTest, AddressesOfAnotherSchemeAreDropped) {
   EXPECT_TRUE(received.empty());
 }
 
+TEST_F(DeepLinkTest, APlainSecondLaunchBringsTheMainWindowForwardOrOpensItAgain) {
+  auto& shell = app_.shell;
+  app_.openWindow("client-c1", "/clients/c1");
+  shell.focusWindow("client-c1");
+  shell.hideWindow("main");
+  ASSERT_TRUE(DeepLinkService::handOver(app_.socketPath(), ""));
+  ASSERT_TRUE(async::testing::runUntil(
+      [&] { return shell.focusedWindow() == std::optional<std::string>("main"); }, 10s));
+  EXPECT_TRUE(shell.window("main")->visible);
+
+  // Closed, with the client's window still open: the launch opens it again.
+  shell.closeWindow("main");
+  ASSERT_TRUE(DeepLinkService::handOver(app_.socketPath(), ""));
+  ASSERT_TRUE(async::testing::runUntil([&] { return shell.window("main") != nullptr; }, 10s));
+  EXPECT_NE(shell.window("client-c1"), nullptr);
+  // No address reached the interface.
+  std::vector<bridge::Json> received;
+  app_.app->events().listen("main", std::string(kDeepLinkEvent),
+                            [&](const bridge::Json& payload) { received.push_back(payload); });
+  EXPECT_TRUE(received.empty());
+}
+
 TEST(DeepLinkHandOver, FailsWhenNoInstanceListens) {
   kovra::testing::TempDirectory directory;
   EXPECT_FALSE(DeepLinkService::handOver(directory.path() / "none.sock", kCallback));
