@@ -109,23 +109,21 @@ void mergeOne(Mirror& mirror, Merge merge) {
 }
 
 void mergeTrees(Mirror& mirror, const std::vector<json>& routines, async::TimeMs now) {
-  const merges::RefusedPushes none;
-  if (mirror.run(merges::mergeRoutineTrees(mirror.database, routines, now, none)))
+  if (mirror.run(merges::mergeRoutineTrees(mirror.database, routines, now)))
     return;
   // The pull's fallback: tree by tree, level by level.
   for (const auto& routine : routines) {
-    mergeOne(mirror, [&] { return merges::mergeRoutine(mirror.database, routine, now, none); });
+    mergeOne(mirror, [&] { return merges::mergeRoutine(mirror.database, routine, now); });
     const auto days = routine.find("routine_days");
     if (days == routine.end() || !days->is_array())
       continue;
     for (const auto& day : *days) {
-      mergeOne(mirror, [&] { return merges::mergeRoutineDay(mirror.database, day, now, none); });
+      mergeOne(mirror, [&] { return merges::mergeRoutineDay(mirror.database, day, now); });
       const auto exercises = day.find("exercises");
       if (exercises == day.end() || !exercises->is_array())
         continue;
       for (const auto& exercise : *exercises) {
-        mergeOne(mirror,
-                 [&] { return merges::mergeExercise(mirror.database, exercise, now, none); });
+        mergeOne(mirror, [&] { return merges::mergeExercise(mirror.database, exercise, now); });
         const auto sets = exercise.find("exercise_sets");
         const auto id = merges::optionalText(exercise, "id");
         if (id && sets != exercise.end() && sets->is_array()) {
@@ -171,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const merges::RefusedPushes none;
   switch (data[0] % 6) {
     case 0: {
-      const auto merged = mirror.run(merges::mergeProfiles(mirror.database, rows, now, none));
+      const auto merged = mirror.run(merges::mergeProfiles(mirror.database, rows, now));
       checkFailures(merged, rows.size());
       checkStoredById(mirror, "profiles", rows, merged);
       break;

@@ -182,10 +182,13 @@ CheckResult SoakModel::check(const Seen& seen) const {
           ++result.refusalsAccounted;  // refused often enough by injected faults
           break;
         }
-        if (e.refusedSinceChange) {
-          ++result.revertedByRefusal;
-          if (!server || !mirror || server->value != mirror->value || mirror->pending)
-            problem(result.mismatched, "a refused change left the sides apart: " + describe(e));
+        if (e.refusedSinceChange && mirror && mirror->pending) {
+          // Refused and not sent since: kept as typed, and listed.
+          ++result.keptAfterRefusal;
+          if (mirror->value != e.value)
+            problem(result.lost, "a refused change was not kept as typed: " + describe(e));
+          else if (!seen.failures.contains(key))
+            problem(result.unaccountedRefusals, "a refused change nowhere listed: " + describe(e));
           break;
         }
         ++expectedValues[e.level][e.value];

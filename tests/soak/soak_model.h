@@ -68,10 +68,10 @@ struct CheckResult {
   std::int64_t mismatched = 0;  // discarded changes whose mirror and server disagree
   std::int64_t orphans = 0;     // rows of deleted parents that the mirror still holds
   std::int64_t refusalsAccounted = 0;
-  std::int64_t revertedByRefusal = 0;
+  std::int64_t keptAfterRefusal = 0;  // refused changes kept as typed, not sent since
   // Discarded deletions whose delete had reached the server unseen (its answer
   // lost): the mirror keeps the row, as a pull removes no routine rows.
-  std::int64_t keptAfterDiscard = 0;  // refused changes that gave way to the server's values
+  std::int64_t keptAfterDiscard = 0;
   std::vector<std::string> problems;  // one line each, for the test's output
 
   bool clean() const {

@@ -89,18 +89,37 @@ TEST(SoakModel, CountsEachWayAnEditCanGoWrongAndNothingWhenAllIsWell) {
          seen.mirror[Level::Day]["d"].value = "Tuesday";
        },
        &CheckResult::mismatched},
-      {"a refused change that gave way to the server's values",
-       [](SoakModel& model, Seen&) {
+      {"a refused change kept as typed and listed",
+       [](SoakModel& model, Seen& seen) {
          model.find("d")->value = "Refused name";
          model.find("d")->refusedSinceChange = true;
+         seen.mirror[Level::Day]["d"] = {"r", "Refused name", true};
+         seen.failures.emplace("routine_days", "d");
        },
        nullptr},
-      {"a refused change that left the sides apart",
+      {"a refused change sent again later",
        [](SoakModel& model, Seen& seen) {
+         model.find("d")->value = "Refused name";
          model.find("d")->refusedSinceChange = true;
          seen.mirror[Level::Day]["d"].value = "Refused name";
+         seen.server[Level::Day]["d"].value = "Refused name";
        },
-       &CheckResult::mismatched},
+       nullptr},
+      {"a refused change that gave way to the server's values",
+       [](SoakModel& model, Seen& seen) {
+         model.find("d")->value = "Refused name";
+         model.find("d")->refusedSinceChange = true;
+         seen.mirror[Level::Day]["d"].pending = true;
+         seen.failures.emplace("routine_days", "d");
+       },
+       &CheckResult::lost},
+      {"a refused change kept but nowhere listed",
+       [](SoakModel& model, Seen& seen) {
+         model.find("d")->value = "Refused name";
+         model.find("d")->refusedSinceChange = true;
+         seen.mirror[Level::Day]["d"] = {"r", "Refused name", true};
+       },
+       &CheckResult::unaccountedRefusals},
   };
   const std::vector<std::int64_t CheckResult::*> counters = {
       &CheckResult::lost, &CheckResult::duplicated, &CheckResult::resurrected,

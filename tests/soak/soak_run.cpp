@@ -856,7 +856,7 @@ std::string summaryLines(const SoakSummary& summary) {
   line("edits in flight", summary.editsInFlight);
   line("server changes", summary.serverChanges);
   line("refusals accounted", summary.check.refusalsAccounted);
-  line("refused changes replaced by the server's values", summary.check.revertedByRefusal);
+  line("refused changes kept as typed, still waiting", summary.check.keptAfterRefusal);
   line("orphans kept in the mirror", summary.check.orphans);
   line("discarded deletions kept in the mirror", summary.check.keptAfterDiscard);
   line("unaccounted refusals", summary.check.unaccountedRefusals);

@@ -59,7 +59,7 @@ TEST(SeededSoak, EveryAcceptedEditIsOnTheServerOnceAndNothingDeletedComesBack) {
     sum.orphans += summary.check.orphans;
     sum.keptAfterDiscard += summary.check.keptAfterDiscard;
     sum.refusalsAccounted += summary.check.refusalsAccounted;
-    sum.revertedByRefusal += summary.check.revertedByRefusal;
+    sum.keptAfterRefusal += summary.check.keptAfterRefusal;
   }
   total.seed = firstSeed;
   std::cout << "soak closing note (seeds " << seeds << ", " << perSeed << " cycles per seed)\n"

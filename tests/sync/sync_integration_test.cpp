@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "backend/backend_client.h"
 #include "backend/http/soup_transport.h"
 #include "backend/http/url_encoding.h"
@@ -783,17 +785,20 @@ TEST_F(SyncIntegrationTest, NoEditIsLostWhateverStepACycleIsCutAt) {
 namespace kovra::sync_service {
 namespace {
 
-TEST_F(SyncIntegrationTest, AnEditWhosePushMetAFaultKeepsItsValueAndOnlyARefusalTakesTheServers) {
+// Whatever the push met, the edit stays as typed (a refusal listed) and a
+// later cycle sends it: the same cycle's pull never writes over it.
+TEST_F(SyncIntegrationTest, AnEditWhosePushMetAFaultOrARefusalKeepsItsValueUntilItIsSent) {
   struct Case {
     std::string name;
     int status;  // of the injected answer; 0: the connection drops instead
     std::optional<std::string> code;
-    bool keepsTheEdit;
+    bool listed;
   };
   const std::vector<Case> cases = {
-      {"a server fault", 503, std::nullopt, true},
-      {"a dropped connection", 0, std::nullopt, true},
-      {"a refusal", 403, "42501", false},
+      {"a server fault", 503, std::nullopt, false},
+      {"a dropped connection", 0, std::nullopt, false},
+      {"a refusal", 403, "42501", true},
+      {"a refused value", 400, "22001", true},
   };
   lb::BackendClient control;
   for (const auto& c : cases) {
@@ -827,15 +832,25 @@ TEST_F(SyncIntegrationTest, AnEditWhosePushMetAFaultKeepsItsValueAndOnlyARefusal
     scripted_.passEverything();
     const auto local = rows("SELECT name, pending_sync FROM routines WHERE id = ?", {routine});
     ASSERT_EQ(local.size(), 1u) << c.name;
-    EXPECT_EQ(db::fromSql<std::string>(local[0].at(0)), c.keepsTheEdit ? "Edited here" : serverName)
-        << c.name;
+    EXPECT_EQ(db::fromSql<std::string>(local[0].at(0)), "Edited here") << c.name;
     EXPECT_EQ(db::fromSql<std::int64_t>(local[0].at(1)), 1) << c.name;
+    if (c.listed) {
+      const auto failures = window_->service.failures().getSyncFailures();
+      EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [&](const auto& failure) {
+        return failure.rowId == routine;
+      })) << c.name;
+    }
+    EXPECT_EQ(
+        std::string(
+            lb::adminSql("SELECT name FROM public.routines WHERE id = $1", {routine}).value(0, 0)),
+        serverName)
+        << c.name;
 
     cycle();
     EXPECT_EQ(
         std::string(
             lb::adminSql("SELECT name FROM public.routines WHERE id = $1", {routine}).value(0, 0)),
-        c.keepsTheEdit ? "Edited here" : serverName)
+        "Edited here")
         << c.name;
   }
 }

@@ -24,16 +24,17 @@ std::string normalizedSetType(const std::optional<std::string>& setType) {
 
 namespace {
 
-// The stored row of `table` may take the server's values: it carries no
-// local change, or its push was refused.
-db::Condition overwritable(const db::TableObject& table, const RefusedPushes& refused) {
-  const std::string name = db::quoteIdentifier(table.name());
-  db::Condition condition{
-      "\"pending_sync\" = 0 OR EXISTS (SELECT 1 FROM sync_dead_letters AS d WHERE "
-      "d.table_name = ? AND d.row_id = " +
-          name + ".\"id\" AND d.dead_at IS NOT NULL)",
-      {}};
-  condition.params.push_back(std::string(table.name()));
+// A stored row may take the server's values when it carries no local
+// change. A pending row keeps what the trainer typed, refused or not,
+// until the trainer retries or discards it.
+db::Condition notPendingLocally() {
+  return db::Condition{"(\"pending_sync\" = 0)", {}};
+}
+
+// A relationship the server refused because it holds the same pair under its
+// own id takes that id: nothing in it was typed by the trainer.
+db::Condition overwritableOrRefused(const db::TableObject& table, const RefusedPushes& refused) {
+  db::Condition condition{"\"pending_sync\" = 0", {}};
   const auto found = refused.find(std::string(table.name()));
   if (found != refused.end() && !found->second.empty()) {
     condition.sql += " OR \"id\" IN (";
@@ -58,12 +59,12 @@ std::vector<db::Assignment> profileValues(const nlohmann::json& row, async::Time
                      t.pendingSync(false));
 }
 
-OnConflict profileConflict(const RefusedPushes& refused) {
+OnConflict profileConflict() {
   const auto& t = db::profiles();
   return OnConflict::updateColumns(
       columnNames(t.id),
       columnNames(t.email, t.fullName, t.avatarUrl, t.language, t.updatedAt, t.syncedAt),
-      overwritable(t, refused));
+      notPendingLocally());
 }
 
 std::vector<db::Assignment> relationshipValues(const nlohmann::json& row, async::TimeMs now) {
@@ -83,7 +84,7 @@ OnConflict relationshipConflict(const RefusedPushes& refused) {
   return OnConflict::updateColumns(
       columnNames(t.professionalId, t.clientId, t.serviceType),
       columnNames(t.id, t.gymId, t.status, t.shareCrossData, t.acceptedAt, t.syncedAt),
-      overwritable(t, refused));
+      overwritableOrRefused(t, refused));
 }
 
 std::vector<db::Assignment> exerciseLogValues(const nlohmann::json& row, async::TimeMs now) {
@@ -250,15 +251,13 @@ async::Task<MergedRows> mergeRows(db::Database& database, const db::TableObject&
 
 }  // namespace
 
-async::Task<void> mergeProfile(db::Database& database, nlohmann::json row, async::TimeMs now,
-                               const RefusedPushes& refused) {
-  co_await db::insertRow(database, db::profiles(), profileValues(row, now),
-                         profileConflict(refused));
+async::Task<void> mergeProfile(db::Database& database, nlohmann::json row, async::TimeMs now) {
+  co_await db::insertRow(database, db::profiles(), profileValues(row, now), profileConflict());
 }
 
 async::Task<MergedRows> mergeProfiles(db::Database& database, std::vector<nlohmann::json> rows,
-                                      async::TimeMs now, const RefusedPushes& refused) {
-  co_return co_await mergeRows(database, db::profiles(), profileConflict(refused), &profileValues,
+                                      async::TimeMs now) {
+  co_return co_await mergeRows(database, db::profiles(), profileConflict(), &profileValues,
                                std::move(rows), now, AfterAFailedRow::Continue);
 }
 
@@ -300,12 +299,12 @@ std::vector<db::Assignment> routineValues(const nlohmann::json& row, async::Time
                      t.pendingSync(false));
 }
 
-OnConflict routineConflict(const RefusedPushes& refused) {
+OnConflict routineConflict() {
   const auto& t = db::routines();
   return OnConflict::updateColumns(
       columnNames(t.id),
       columnNames(t.name, t.isActive, t.progressionType, t.clientId, t.updatedAt, t.syncedAt),
-      overwritable(t, refused));
+      notPendingLocally());
 }
 
 // A day is bound to no weekday or to one of 0 (Sunday) to 6; anything else
@@ -325,11 +324,11 @@ std::vector<db::Assignment> routineDayValues(const nlohmann::json& row, async::T
                      t.order(requireInteger(row, "order")), t.syncedAt(now), t.pendingSync(false));
 }
 
-OnConflict routineDayConflict(const RefusedPushes& refused) {
+OnConflict routineDayConflict() {
   const auto& t = db::routineDays();
   return OnConflict::updateColumns(columnNames(t.id),
                                    columnNames(t.dayName, t.weekday, t.order, t.syncedAt),
-                                   overwritable(t, refused));
+                                   notPendingLocally());
 }
 
 std::vector<db::Assignment> exerciseValues(const nlohmann::json& row, async::TimeMs now) {
@@ -343,13 +342,13 @@ std::vector<db::Assignment> exerciseValues(const nlohmann::json& row, async::Tim
       t.targetRpe(optionalInteger(row, "target_rpe")), t.syncedAt(now), t.pendingSync(false));
 }
 
-OnConflict exerciseConflict(const RefusedPushes& refused) {
+OnConflict exerciseConflict() {
   const auto& t = db::exercises();
   return OnConflict::updateColumns(
       columnNames(t.id),
       columnNames(t.name, t.youtubeUrl, t.sets, t.reps, t.weight, t.restSeconds, t.notes, t.order,
                   t.targetRpe, t.syncedAt),
-      overwritable(t, refused));
+      notPendingLocally());
 }
 
 std::vector<db::Assignment> exerciseSetValues(const nlohmann::json& set,
@@ -430,22 +429,17 @@ async::Task<std::set<std::string>> idsMatching(db::Database& database, const db:
 
 }  // namespace
 
-async::Task<void> mergeRoutine(db::Database& database, nlohmann::json row, async::TimeMs now,
-                               const RefusedPushes& refused) {
-  co_await db::insertRow(database, db::routines(), routineValues(row, now),
-                         routineConflict(refused));
+async::Task<void> mergeRoutine(db::Database& database, nlohmann::json row, async::TimeMs now) {
+  co_await db::insertRow(database, db::routines(), routineValues(row, now), routineConflict());
 }
 
-async::Task<void> mergeRoutineDay(db::Database& database, nlohmann::json row, async::TimeMs now,
-                                  const RefusedPushes& refused) {
+async::Task<void> mergeRoutineDay(db::Database& database, nlohmann::json row, async::TimeMs now) {
   co_await db::insertRow(database, db::routineDays(), routineDayValues(row, now),
-                         routineDayConflict(refused));
+                         routineDayConflict());
 }
 
-async::Task<void> mergeExercise(db::Database& database, nlohmann::json row, async::TimeMs now,
-                                const RefusedPushes& refused) {
-  co_await db::insertRow(database, db::exercises(), exerciseValues(row, now),
-                         exerciseConflict(refused));
+async::Task<void> mergeExercise(db::Database& database, nlohmann::json row, async::TimeMs now) {
+  co_await db::insertRow(database, db::exercises(), exerciseValues(row, now), exerciseConflict());
 }
 
 async::Task<void> mergeExerciseSets(db::Database& database, std::string exerciseId,
@@ -477,8 +471,8 @@ async::Task<void> mergeExerciseSets(db::Database& database, std::string exercise
 }
 
 async::Task<bool> mergeRoutineTrees(db::Database& database,
-                                    const std::vector<nlohmann::json>& routines, async::TimeMs now,
-                                    const RefusedPushes& refused) {
+                                    const std::vector<nlohmann::json>& routines,
+                                    async::TimeMs now) {
   std::vector<std::string> routineIds, dayIds, exerciseIds;
   try {
     for (const auto& routine : routines) {
@@ -552,12 +546,9 @@ async::Task<bool> mergeRoutineTrees(db::Database& database,
   }
 
   try {
-    co_await insertInChunks(database, db::routines(), std::move(routineRows),
-                            routineConflict(refused));
-    co_await insertInChunks(database, db::routineDays(), std::move(dayRows),
-                            routineDayConflict(refused));
-    co_await insertInChunks(database, db::exercises(), std::move(exerciseRows),
-                            exerciseConflict(refused));
+    co_await insertInChunks(database, db::routines(), std::move(routineRows), routineConflict());
+    co_await insertInChunks(database, db::routineDays(), std::move(dayRows), routineDayConflict());
+    co_await insertInChunks(database, db::exercises(), std::move(exerciseRows), exerciseConflict());
     const auto& t = db::exerciseSets();
     for (std::size_t start = 0; start < setsGone.size(); start += 500) {
       const std::size_t end = std::min(setsGone.size(), start + 500);

@@ -18,22 +18,19 @@
 
 namespace kovra::sync_service {
 
-// Per table, the ids of locally pending rows whose push in this cycle was
-// refused or could not be sent. A merge overwrites such a row (and a row set
-// aside as a dead letter) with the server's values, leaving it pending; any
-// other pending row was edited after the push read it and keeps its values.
+// Per table, the ids of locally pending rows whose push in this cycle the
+// server refused. A merge never overwrites a pending row, whose values the
+// trainer typed, except a relationship refused because the server holds its
+// pair under another id: that row takes the server's id and values, staying
+// pending.
 using RefusedPushes = std::map<std::string, std::vector<std::string>>;
 
-async::Task<void> mergeProfile(db::Database& db, nlohmann::json row, async::TimeMs now,
-                               const RefusedPushes& refused);
+async::Task<void> mergeProfile(db::Database& db, nlohmann::json row, async::TimeMs now);
 async::Task<void> mergeRelationship(db::Database& db, nlohmann::json row, async::TimeMs now,
                                     const RefusedPushes& refused);
-async::Task<void> mergeRoutine(db::Database& db, nlohmann::json row, async::TimeMs now,
-                               const RefusedPushes& refused);
-async::Task<void> mergeRoutineDay(db::Database& db, nlohmann::json row, async::TimeMs now,
-                                  const RefusedPushes& refused);
-async::Task<void> mergeExercise(db::Database& db, nlohmann::json row, async::TimeMs now,
-                                const RefusedPushes& refused);
+async::Task<void> mergeRoutine(db::Database& db, nlohmann::json row, async::TimeMs now);
+async::Task<void> mergeRoutineDay(db::Database& db, nlohmann::json row, async::TimeMs now);
+async::Task<void> mergeExercise(db::Database& db, nlohmann::json row, async::TimeMs now);
 // Replaces the exercise's sets by the pulled list, unless one of them carries
 // local work (pending or tombstoned): then nothing changes.
 async::Task<void> mergeExerciseSets(db::Database& db, std::string exerciseId, nlohmann::json sets,
@@ -46,7 +43,7 @@ async::Task<void> mergeExerciseSets(db::Database& db, std::string exerciseId, nl
 // write hold server values only: the conditions that protect local work hold
 // for every statement.
 async::Task<bool> mergeRoutineTrees(db::Database& db, const std::vector<nlohmann::json>& routines,
-                                    async::TimeMs now, const RefusedPushes& refused);
+                                    async::TimeMs now);
 async::Task<void> mergeExerciseLog(db::Database& db, nlohmann::json row, async::TimeMs now);
 async::Task<void> mergeSetLog(db::Database& db, nlohmann::json row, async::TimeMs now);
 
@@ -72,7 +69,7 @@ enum class AfterAFailedRow { Continue, Stop };
 // with Stop, nothing after the first failing row is written.
 // The rows are read on a worker, so the merge takes them over.
 async::Task<MergedRows> mergeProfiles(db::Database& db, std::vector<nlohmann::json> rows,
-                                      async::TimeMs now, const RefusedPushes& refused);
+                                      async::TimeMs now);
 async::Task<MergedRows> mergeRelationships(db::Database& db, std::vector<nlohmann::json> rows,
                                            async::TimeMs now, const RefusedPushes& refused);
 async::Task<MergedRows> mergeExerciseLogs(db::Database& db, std::vector<nlohmann::json> rows,

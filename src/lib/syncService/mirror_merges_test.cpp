@@ -49,11 +49,12 @@ TEST_F(MergeTest, ARelationshipPulledUnderAnotherIdTakesTheServerId) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM professional_clients"), 2);
 }
 
-TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
+// Refused or not, a pending edit is what the trainer typed: the pull keeps it
+// until the trainer retries or discards it.
+TEST_F(MergeTest, AServerProfileLeavesAPendingLocalEditAsTyped) {
   exec(
       "INSERT INTO profiles (id, email, full_name, role, created_at, pending_sync) VALUES "
       "('u', 'a@b.c', 'Local Name', 'trainer', 1, 1)");
-  const RefusedPushes refused = {{"profiles", {"u"}}};
   run(mergeProfile(db_,
                    json{{"id", "u"},
                         {"email", "a@b.c"},
@@ -62,18 +63,32 @@ TEST_F(MergeTest, AServerProfileOverwritesARefusedLocalEditButKeepsItPending) {
                         {"language", "it"},
                         {"created_at", "2024-01-01T00:00:00Z"},
                         {"updated_at", "2024-02-01T10:00:00.123456+00:00"}},
-                   now(), refused));
-  const auto stored =
-      rows("SELECT full_name, role, language, updated_at, pending_sync FROM profiles");
-  EXPECT_EQ(db::fromSql<std::string>(stored[0].at(0)), "Server Name");
-  EXPECT_EQ(db::fromSql<std::string>(stored[0].at(1)), "trainer");  // role is not merged
-  EXPECT_EQ(db::fromSql<std::string>(stored[0].at(2)), "it");
-  EXPECT_EQ(db::fromSql<std::string>(stored[0].at(3)), "2024-02-01T10:00:00.123456+00:00");
-  EXPECT_EQ(db::fromSql<std::int64_t>(stored[0].at(4)), 1);
+                   now()));
+  const auto stored = rows("SELECT full_name, role, pending_sync FROM profiles");
+  EXPECT_EQ(db::fromSql<std::string>(stored[0].at(0)), "Local Name");
+  EXPECT_EQ(db::fromSql<std::string>(stored[0].at(1)), "trainer");
+  EXPECT_EQ(db::fromSql<std::int64_t>(stored[0].at(2)), 1);
+
+  // Once sent, the server's values come in; the role is never merged.
+  exec("UPDATE profiles SET pending_sync = 0");
+  run(mergeProfile(db_,
+                   json{{"id", "u"},
+                        {"email", "a@b.c"},
+                        {"full_name", "Server Name"},
+                        {"role", "client"},
+                        {"language", "it"},
+                        {"created_at", "2024-01-01T00:00:00Z"},
+                        {"updated_at", "2024-02-01T10:00:00.123456+00:00"}},
+                   now()));
+  const auto merged = rows("SELECT full_name, role, language, updated_at FROM profiles");
+  EXPECT_EQ(db::fromSql<std::string>(merged[0].at(0)), "Server Name");
+  EXPECT_EQ(db::fromSql<std::string>(merged[0].at(1)), "trainer");
+  EXPECT_EQ(db::fromSql<std::string>(merged[0].at(2)), "it");
+  EXPECT_EQ(db::fromSql<std::string>(merged[0].at(3)), "2024-02-01T10:00:00.123456+00:00");
 }
 
-TEST_F(MergeTest, APendingEditWhosePushWasNotRefusedKeepsItsLocalValues) {
-  // Saved after the push read the table, or set aside earlier as a dead letter.
+TEST_F(MergeTest, APendingEditKeepsItsLocalValuesEvenSetAsideAsADeadLetter) {
+  // Saved after the push read the table, or set aside as a dead letter.
   exec(
       "INSERT INTO routines (id, trainer_id, name, created_at, updated_at, pending_sync) VALUES "
       "('edited', 't', 'Local', 1, 1, 1), ('dead', 't', 'Local', 1, 1, 1), "
@@ -81,7 +96,6 @@ TEST_F(MergeTest, APendingEditWhosePushWasNotRefusedKeepsItsLocalValues) {
   exec(
       "INSERT INTO sync_dead_letters (table_name, row_id, attempts, dead_at) VALUES "
       "('routines', 'dead', 10, 5)");
-  const RefusedPushes nothingRefused;
   for (const char* id : {"edited", "dead", "clean"}) {
     run(mergeRoutine(db_,
                      json{{"id", id},
@@ -89,10 +103,10 @@ TEST_F(MergeTest, APendingEditWhosePushWasNotRefusedKeepsItsLocalValues) {
                           {"name", "Server"},
                           {"created_at", "2024-01-01T00:00:00Z"},
                           {"updated_at", "2024-01-02T00:00:00Z"}},
-                     now(), nothingRefused));
+                     now()));
   }
   EXPECT_EQ(column("SELECT id || ':' || name || ':' || pending_sync FROM routines ORDER BY id"),
-            (std::vector<std::string>{"clean:Server:0", "dead:Server:1", "edited:Local:1"}));
+            (std::vector<std::string>{"clean:Server:0", "dead:Local:1", "edited:Local:1"}));
 }
 
 TEST_F(MergeTest, PulledSetListsReplaceLocalSetsUnlessOneCarriesLocalWork) {
@@ -223,7 +237,7 @@ TEST_F(MergeTest, RoutineTreesMergeLevelByLevelLeavingLocalWorkAlone) {
                          {"order", 1},
                          {"exercises", json::array({exercise("e3", "d2", json::array())})}}})}}};
   const std::size_t before = sql_.statements.size();
-  EXPECT_TRUE(run(mergeRoutineTrees(db_, trees, now(), RefusedPushes{})));
+  EXPECT_TRUE(run(mergeRoutineTrees(db_, trees, now())));
   EXPECT_LE(sql_.statements.size() - before, 12u);
   EXPECT_EQ(column("SELECT id || ':' || name FROM routines"),
             std::vector<std::string>{"r:Server routine"});
@@ -238,7 +252,7 @@ TEST_F(MergeTest, RoutineTreesMergeLevelByLevelLeavingLocalWorkAlone) {
   json broken = trees[0];
   broken["routine_days"][0].erase("day_name");
   const std::vector<json> brokenTrees = {broken};
-  EXPECT_FALSE(run(mergeRoutineTrees(db_, brokenTrees, now(), RefusedPushes{})));
+  EXPECT_FALSE(run(mergeRoutineTrees(db_, brokenTrees, now())));
   EXPECT_EQ(count("SELECT COUNT(*) FROM routines"), 0);
 }
 
@@ -323,7 +337,7 @@ TEST_F(MergeTest, AWeekdayOutsideTheWeekOrASetCountThatIsNoNumberIsRefusedAndNot
                                           {"created_at", "2024-01-01T00:00:00Z"},
                                           {"updated_at", "2024-01-02T00:00:00Z"},
                                           {"routine_days", json::array({day})}}};
-    EXPECT_EQ(run(mergeRoutineTrees(db_, trees, now(), RefusedPushes{})), c.stored);
+    EXPECT_EQ(run(mergeRoutineTrees(db_, trees, now())), c.stored);
     EXPECT_EQ(count("SELECT COUNT(*) FROM routine_days"), c.stored ? 1 : 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM exercises"), c.stored ? 1 : 0);
   }

@@ -178,7 +178,7 @@ async::Task<void> MirrorPull::pullAll(std::string userId, std::uint64_t run) {
   if (!own.ok()) {
     log::error("[sync] pull own profile failed: " + describe(*own.error));
   } else if (own.data->is_object()) {
-    co_await async::attempt(mergeProfile(database(), *own.data, async::now(), *refused_),
+    co_await async::attempt(mergeProfile(database(), *own.data, async::now()),
                             "[sync] upsert profile failed:");
   }
 
@@ -198,8 +198,7 @@ async::Task<void> MirrorPull::pullAll(std::string userId, std::uint64_t run) {
       log::error("[sync] pull client profiles failed: " + describe(*profiles.error));
     } else if (profiles.data->is_array()) {
       std::vector<json> rows = rowsOf(std::move(*profiles.data));
-      const MergedRows merged =
-          co_await mergeProfiles(database(), std::move(rows), async::now(), *refused_);
+      const MergedRows merged = co_await mergeProfiles(database(), std::move(rows), async::now());
       merged_.add(merged);
       logRowFailures("[sync] upsert profile failed:", merged);
     }
@@ -284,7 +283,7 @@ async::Task<void> MirrorPull::pullRoutines(std::string userId, std::uint64_t run
   // tree that fails.
   const async::FailureReport quiet;
   const auto merged =
-      co_await async::attempt(mergeRoutineTrees(database(), own, async::now(), *refused_), quiet);
+      co_await async::attempt(mergeRoutineTrees(database(), own, async::now()), quiet);
   if (!merged || !*merged.value) {
     for (const auto& routine : own) {
       co_await async::attempt(mergeRoutineTree(routine, async::now()),
@@ -304,7 +303,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   const std::string routineId = requireText(routine, "id");
   if (co_await tombstoned(db::routines(), routineId))
     co_return;
-  co_await mergeRoutine(database(), routine, now, *refused_);
+  co_await mergeRoutine(database(), routine, now);
 
   const auto days = routine.find("routine_days");
   if (days == routine.end() || !days->is_array())
@@ -312,7 +311,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
   for (const auto& day : *days) {
     if (co_await tombstoned(db::routineDays(), requireText(day, "id")))
       continue;
-    co_await mergeRoutineDay(database(), day, now, *refused_);
+    co_await mergeRoutineDay(database(), day, now);
     const auto exercises = day.find("exercises");
     if (exercises == day.end() || !exercises->is_array())
       continue;
@@ -320,7 +319,7 @@ async::Task<void> MirrorPull::mergeRoutineTree(json routine, async::TimeMs now) 
       const std::string exerciseId = requireText(exercise, "id");
       if (co_await tombstoned(db::exercises(), exerciseId))
         continue;
-      co_await mergeExercise(database(), exercise, now, *refused_);
+      co_await mergeExercise(database(), exercise, now);
       const auto sets = exercise.find("exercise_sets");
       if (sets != exercise.end() && sets->is_array()) {
         co_await mergeExerciseSets(database(), exerciseId, *sets, now);

@@ -85,9 +85,8 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
                                                      const sync::SqlRow& row,
                                                      const sync::ErrorObject& error) {
     log::error("[sync] push rejected on " + table + ": " + error.message.value_or(""));
-    // Only a row the server answered with a refusal takes the server's values
-    // in this cycle's pull; an edit that met a dropped connection or a server
-    // fault is kept to be sent again.
+    // A relationship the server refused takes the server's id in this
+    // cycle's pull; every other row keeps what the trainer typed.
     if (refusedByTheServer(error))
       noteRefused(table, row);
     failures->recordSyncFailure(table, row, error);
@@ -95,15 +94,12 @@ SyncService::SyncService(db::Database& database, backend::BackendClient& client,
   config.hooks.onPushed = [failures, window](const std::string& table, std::int64_t) {
     async::spawnDetached(retractFailures(window, failures, table), "[sync] retract failures");
   };
-  config.hooks.onRowDeadLetter = [failures, noteRefused](const std::string& table,
-                                                         const sync::SqlRow& row,
-                                                         const sync::ErrorObject& error) {
-    noteRefused(table, row);
+  config.hooks.onRowDeadLetter = [failures](const std::string& table, const sync::SqlRow& row,
+                                            const sync::ErrorObject& error) {
+    // No longer sent on its own, but kept as typed and listed until the
+    // trainer retries or discards it.
     log::error("[sync] gave up on " + table + ": " + error.message.value_or(""));
-    const auto* id = row.find("id");
-    if (id && std::holds_alternative<std::string>(*id)) {
-      failures->removeSyncFailure(table, std::get<std::string>(*id));
-    }
+    failures->recordSyncFailure(table, row, error);
   };
   engine_ = sync::createSyncEngine(std::move(config));
 }
