@@ -785,6 +785,44 @@ TEST_F(SyncIntegrationTest, NoEditIsLostWhateverStepACycleIsCutAt) {
 namespace kovra::sync_service {
 namespace {
 
+// An expired or revoked session is no refusal of the row: the push is made
+// again after a refresh, and when the session stays refused nothing is listed
+// and the edit waits.
+TEST_F(SyncIntegrationTest, ASessionRefusedDuringAPushIsRefreshedAndNeverTakenForARefusal) {
+  lb::BackendClient control;
+  const auto failRoutinePushes = [&](int count) {
+    const nlohmann::json fault{{"path", "/rest/v1/routines"},
+                               {"method", "POST"},
+                               {"count", count},
+                               {"status", 401},
+                               {"code", "PGRST301"}};
+    ASSERT_LT(control
+                  .request("POST", "/_kovra/faults/fail", fault.dump(),
+                           {{"X-Kovra-Control", lb::TestInstance::get().controlSecret}})
+                  .status,
+              300);
+  };
+  const std::string once = db::generateId();
+  addLocalRoutine(once, trainerId_);
+  failRoutinePushes(1);
+  cycle();
+  EXPECT_TRUE(onServer("routines", once));
+  EXPECT_TRUE(window_->service.failures().getSyncFailures().empty());
+
+  const std::string always = db::generateId();
+  addLocalRoutine(always, trainerId_);
+  failRoutinePushes(1000);
+  cycle();
+  control.request("DELETE", "/_kovra/faults", "",
+                  {{"X-Kovra-Control", lb::TestInstance::get().controlSecret}});
+  EXPECT_FALSE(onServer("routines", always));
+  EXPECT_TRUE(window_->service.failures().getSyncFailures().empty());
+  EXPECT_EQ(count("SELECT pending_sync FROM routines WHERE id = ?", {always}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_dead_letters WHERE row_id = ?", {always}), 0);
+  cycle();
+  EXPECT_TRUE(onServer("routines", always));
+}
+
 // Whatever the push met, the edit stays as typed (a refusal listed) and a
 // later cycle sends it: the same cycle's pull never writes over it.
 TEST_F(SyncIntegrationTest, AnEditWhosePushMetAFaultOrARefusalKeepsItsValueUntilItIsSent) {

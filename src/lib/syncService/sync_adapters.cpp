@@ -52,21 +52,53 @@ async::Task<std::optional<std::string>> BackendSyncAdapter::currentUserId() {
   co_return user.data->id;
 }
 
+bool aboutTheSession(const sync::ErrorObject& error) {
+  if (error.status == 401)
+    return true;
+  // PostgREST's codes for a token it cannot accept: PGRST300 to PGRST303.
+  return error.status == 403 && error.code && error.code->starts_with("PGRST30");
+}
+
+async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::withLiveSession(
+    std::function<async::Task<backend::Status>()> call) {
+  std::optional<sync::ErrorObject> error = co_await call();
+  if (!error || !aboutTheSession(*error))
+    co_return error;
+  const auto refreshed = co_await window_->client().auth().refreshSession();
+  if (refreshed.ok()) {
+    error = co_await call();
+    if (!error || !aboutTheSession(*error))
+      co_return error;
+  }
+  throw SessionRefused("the session was refused: " + error->message.value_or("no message"));
+}
+
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::upsert(
     std::string table, nlohmann::json records, std::string conflictTarget) {
-  co_return co_await backend::upsertRows(window_->client(), std::move(table), std::move(records),
-                                         std::move(conflictTarget));
+  auto& client = window_->client();
+  std::function<async::Task<backend::Status>()> call = [&client, &table, &records,
+                                                        &conflictTarget] {
+    return backend::upsertRows(client, table, records, conflictTarget);
+  };
+  co_return co_await withLiveSession(std::move(call));
 }
 
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::updateById(
     std::string table, std::string id, nlohmann::json fields) {
-  co_return co_await backend::updateRowById(window_->client(), std::move(table), std::move(id),
-                                            std::move(fields));
+  auto& client = window_->client();
+  std::function<async::Task<backend::Status>()> call = [&client, &table, &id, &fields] {
+    return backend::updateRowById(client, table, id, fields);
+  };
+  co_return co_await withLiveSession(std::move(call));
 }
 
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::deleteById(std::string table,
                                                                              std::string id) {
-  co_return co_await backend::deleteRowById(window_->client(), std::move(table), std::move(id));
+  auto& client = window_->client();
+  std::function<async::Task<backend::Status>()> call = [&client, &table, &id] {
+    return backend::deleteRowById(client, table, id);
+  };
+  co_return co_await withLiveSession(std::move(call));
 }
 
 async::Task<std::optional<sync::ErrorObject>> BackendSyncAdapter::rpc(std::string function,
