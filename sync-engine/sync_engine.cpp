@@ -521,6 +521,13 @@ void SyncEngine::stop() {
 async::Promise<void> SyncEngine::syncOnce() {
   return impl_->syncOnce();
 }
+Task<void> SyncEngine::untilIdle() {
+  const std::shared_ptr<Impl> impl = impl_;
+  while (impl->inProgress) {
+    const async::Promise<void> running = *impl->inProgress;
+    co_await running;
+  }
+}
 Task<void> SyncEngine::syncIfConnected() {
   return Impl::syncIfConnected(impl_);
 }

@@ -46,6 +46,8 @@ class SyncEngine {
   async::Promise<void> syncOnce();
   // Joins or starts a cycle when online, and waits for it.
   async::Task<void> syncIfConnected();
+  // Settles once no cycle runs; after stop(), once the running one has ended.
+  async::Task<void> untilIdle();
   SyncState getState() const;
   // `listener` hears every state change while the subscription lives.
   [[nodiscard]] events::Subscription subscribe(Listener listener);

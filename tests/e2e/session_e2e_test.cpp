@@ -152,6 +152,60 @@ TEST_F(SessionInARealWindow, AChangeTheServerRefusedIsAskedAboutBeforeLogOutWipe
   EXPECT_FALSE(view_->auth().isAuthenticated());
 }
 
+// A client's window open beside the main one: signing out from the main
+// window signs out both, and nothing refills the mirror afterwards.
+TEST_F(SessionInARealWindow, SigningOutFromTheMainWindowSignsOutTheClientsWindowToo) {
+  ASSERT_TRUE(app_.waitForFirstPaint());
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));
+  signInAsTheDemoTrainer();
+  ASSERT_TRUE(waitForTheStores());
+  waitForTheFirstSync();
+  const std::string clientId = view_->stores().clients.state().clients.front().client_id;
+  window().navigate("/clients/" + clientId);
+  ASSERT_TRUE(runUntil([&] { return byId("cd-open-window") != nullptr; }, 30s));
+  runFor(300ms);
+  click("cd-open-window");
+  const std::string label = "client-" + clientId;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        const auto found = views_.find(label);
+        return found != views_.end() && found->second->auth().isAuthenticated() &&
+               found->second->services().sync().engine().getState().lastSyncAt.has_value();
+      },
+      90s))
+      << "the client's window did not open signed in";
+  ui::ApplicationView* clientWindow = views_.at(label);
+
+  // Something left unsent, so that the trainer is asked and chooses to sign out.
+  ASSERT_EQ(
+      lb::BackendClient()
+          .control(
+              "POST", "/_kovra/faults/fail",
+              {{"path", "/rest/v1/routines"}, {"method", "POST"}, {"count", 1000}, {"status", 503}})
+          .status,
+      200);
+  edit("UPDATE routines SET pending_sync = 1 WHERE id = (SELECT id FROM routines LIMIT 1)");
+  const std::string question = "Some changes haven't reached the server";
+  click("logout");
+  ASSERT_TRUE(runUntil([&] { return asks(question); }, 60s));
+  // Asked with every engine stopped: the client's window starts no cycle meanwhile.
+  EXPECT_FALSE(clientWindow->services().sync().engine().getState().isRunning);
+  click("sign-out-confirm-confirm");
+  ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 60s));
+  ASSERT_TRUE(runUntil([&] { return app_.interface(label)->route() == "/login"; }, 20s))
+      << "the client's window still shows " << app_.interface(label)->route();
+  EXPECT_FALSE(clientWindow->auth().isAuthenticated());
+  EXPECT_FALSE(view_->services().backend().auth().currentSession());
+  EXPECT_FALSE(clientWindow->services().backend().auth().currentSession());
+
+  for (int second = 0; second < 30; ++second) {
+    runFor(1s);
+    ASSERT_EQ(mirrorRows("routines"), std::optional(0LL)) << "after " << second << " s";
+    ASSERT_EQ(mirrorRows("professional_clients"), std::optional(0LL)) << "after " << second << " s";
+    ASSERT_FALSE(clientWindow->services().sync().engine().getState().isRunning);
+  }
+}
+
 TEST_F(SessionInARealWindow, AWrongPasswordKeepsTheTrainerOnTheSignInScreenWithTheReason) {
   ASSERT_TRUE(app_.waitForFirstPaint());
   ASSERT_TRUE(runUntil([&] { return window().route() == "/login"; }, 20s));

@@ -14,6 +14,8 @@ class SyncControl {
   // Starts the engine (again after a stop; nothing while it runs).
   virtual void initialize() = 0;
   virtual void stop() = 0;
+  // Stops, then settles once a cycle still running has ended. Never fails.
+  virtual async::Task<void> stopAndSettle() = 0;
   // One cycle. Never fails.
   virtual async::Task<void> sync() = 0;
   virtual void clearSyncFailures() = 0;
@@ -26,6 +28,7 @@ class SyncServiceControl final : public SyncControl {
 
   void initialize() override { service_.initialize(); }
   void stop() override { service_.stop(); }
+  async::Task<void> stopAndSettle() override { co_await service_.stopAndSettle(); }
   async::Task<void> sync() override {
     const async::Promise<void> cycle = service_.sync();
     co_await cycle;

@@ -45,6 +45,13 @@ async::Task<void> nothing() {
   co_return;
 }
 
+// The session store of every window of this process: a sign-out is one act
+// for all of them, as they share the mirror and the stored session.
+std::vector<useAuthStore*>& sessionStoresOfThisProcess() {
+  static std::vector<useAuthStore*> stores;
+  return stores;
+}
+
 }  // namespace
 
 AuthState initialAuthState() {
@@ -68,10 +75,67 @@ useAuthStore::useAuthStore(AuthStoreServices services) : services_(std::move(ser
     db::Database* database = &services_.database;
     services_.wipeInbox = [database] { return db::clearNotificationInbox(*database); };
   }
+  sessionStoresOfThisProcess().push_back(this);
 }
 
 useAuthStore::~useAuthStore() {
   *alive_ = false;
+  std::erase(sessionStoresOfThisProcess(), this);
+}
+
+std::vector<useAuthStore::OtherWindow> useAuthStore::otherWindows() const {
+  std::vector<OtherWindow> others;
+  for (useAuthStore* store : sessionStoresOfThisProcess()) {
+    if (store != this)
+      others.push_back({store, store->alive_});
+  }
+  return others;
+}
+
+async::Task<void> useAuthStore::stopSyncAndSettle() {
+  try {
+    co_await services_.sync.stopAndSettle();
+  } catch (...) {
+    log::error("[auth] stopping the sync engine failed:", std::current_exception());
+  }
+}
+
+void useAuthStore::resumeSync() {
+  if (!state_.isAuthenticated)
+    return;
+  try {
+    services_.sync.initialize();
+  } catch (...) {
+    log::error("[auth] restarting the sync engine failed:", std::current_exception());
+  }
+}
+
+async::Task<void> useAuthStore::endSessionWithTheSignOut() {
+  const auto alive = alive_;
+  try {
+    co_await services_.client.auth().discardSession();
+  } catch (...) {
+    log::error("[auth] ending this window's session failed:", std::current_exception());
+  }
+  if (!*alive)
+    co_return;
+  resetStores();
+  setSignedOut();
+}
+
+void useAuthStore::resetStores() {
+  try {
+    services_.sync.clearSyncFailures();
+  } catch (...) {
+    log::error("[auth] clearing the sync failures failed:", std::current_exception());
+  }
+  for (const auto& reset : storeResets_) {
+    try {
+      reset();
+    } catch (...) {
+      log::error("[auth] resetting a store failed:", std::current_exception());
+    }
+  }
 }
 
 Subscription useAuthStore::subscribe(Listener listener) {
@@ -241,8 +305,27 @@ async::Task<SignOutOutcome> useAuthStore::signOut(SignOutConfirmation confirm) {
   if (!*alive)
     co_return SignOutOutcome::StayedSignedIn;
 
+  // Every window's engine stops, and a cycle still running in any of them
+  // ends, before anything is counted: nothing a cycle fetched is written
+  // after the wipe, and the count is final.
+  const std::vector<OtherWindow> others = otherWindows();
+  co_await stopSyncAndSettle();
+  for (const auto& other : others) {
+    if (*other.alive)
+      co_await other.store->stopSyncAndSettle();
+  }
+  if (!*alive)
+    co_return SignOutOutcome::StayedSignedIn;
+  const auto resumeEverySync = [this, &others] {
+    resumeSync();
+    for (const auto& other : others) {
+      if (*other.alive)
+        other.store->resumeSync();
+    }
+  };
+
   // Whatever is still undelivered is wiped with the mirror below, so the
-  // trainer decides before anything is stopped.
+  // trainer decides before anything is wiped.
   if (confirm) {
     UndeliveredChanges undelivered;
     undelivered.count = co_await countUndeliveredChanges(services_.database);
@@ -250,8 +333,12 @@ async::Task<SignOutOutcome> useAuthStore::signOut(SignOutConfirmation confirm) {
       co_return SignOutOutcome::StayedSignedIn;
     if (!undelivered.count || *undelivered.count > 0) {
       const SignOutChoice choice = co_await confirm(undelivered);
-      if (!*alive || choice == SignOutChoice::StaySignedIn)
+      if (!*alive)
         co_return SignOutOutcome::StayedSignedIn;
+      if (choice == SignOutChoice::StaySignedIn) {
+        resumeEverySync();
+        co_return SignOutOutcome::StayedSignedIn;
+      }
       log::warn(
           "[auth] signing out with " +
           (undelivered.count ? std::to_string(*undelivered.count) : std::string("uncounted")) +
@@ -259,12 +346,12 @@ async::Task<SignOutOutcome> useAuthStore::signOut(SignOutConfirmation confirm) {
     }
   }
 
-  try {
-    services_.sync.stop();
-  } catch (...) {
-    log::error("[auth] stopping the sync engine failed:", std::current_exception());
-  }
   co_await signOutAtBackend();
+  // Every other window shows sign-in, its tokens forgotten.
+  for (const auto& other : others) {
+    if (*other.alive)
+      co_await other.store->endSessionWithTheSignOut();
+  }
   if (!*alive)
     co_return SignOutOutcome::SignedOut;
 
@@ -277,18 +364,7 @@ async::Task<SignOutOutcome> useAuthStore::signOut(SignOutConfirmation confirm) {
   }
   if (!*alive)
     co_return SignOutOutcome::SignedOut;
-  try {
-    services_.sync.clearSyncFailures();
-  } catch (...) {
-    log::error("[auth] clearing the sync failures failed:", std::current_exception());
-  }
-  for (const auto& reset : storeResets_) {
-    try {
-      reset();
-    } catch (...) {
-      log::error("[auth] resetting a store failed:", std::current_exception());
-    }
-  }
+  resetStores();
 
   co_await wipeInbox();
   if (*alive)

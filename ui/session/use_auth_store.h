@@ -110,13 +110,14 @@ class useAuthStore {
   // Creates an account with `full_name` and `role` as metadata; throws backend::BackendError.
   async::Task<void> signUp(std::string email, std::string password, std::string role,
                            std::string fullName);
-  // Final sync; then, when it left changes undelivered (or they cannot be
-  // counted), `confirm` decides: staying signed in returns at once with the
-  // engine and everything else as they were. Otherwise: engine stop, backend
-  // sign-out (when the backend cannot be told within kBackendSignOutWait, the
-  // session ends on this device alone), the mirror wipe, failure list and store
-  // resets, then always the inbox wipe and the signed-out state. An empty
-  // `confirm` signs out without asking. Never fails.
+  // One act for every window of the process. Final sync; then every window's
+  // engine stops and a cycle still running ends; when changes are left
+  // undelivered (or cannot be counted), `confirm` decides: staying signed in
+  // restarts the engines and returns. Otherwise: backend sign-out (when the
+  // backend cannot be told within kBackendSignOutWait, the session ends on
+  // this device alone), every other window signed out here, the mirror wipe,
+  // failure list and store resets, then always the inbox wipe and the
+  // signed-out state. An empty `confirm` signs out without asking. Never fails.
   async::Task<SignOutOutcome> signOut(SignOutConfirmation confirm);
   // The mirror's row at once, then the server's; failures keep what is there.
   // Answers for a user who is no longer the signed-in one are dropped.
@@ -136,6 +137,19 @@ class useAuthStore {
                                            SessionInstalling installing = {});
 
  private:
+  struct OtherWindow {
+    useAuthStore* store;
+    std::shared_ptr<bool> alive;
+  };
+  // The stores of the other windows of this process, as they are now.
+  std::vector<OtherWindow> otherWindows() const;
+  async::Task<void> stopSyncAndSettle();
+  void resumeSync();
+  // The sign-out of another window, here: the tokens forgotten without asking
+  // the server, the stores reset, the signed-out state.
+  async::Task<void> endSessionWithTheSignOut();
+  void resetStores();
+
   void onSessionChange(const std::optional<backend::Session>& session);
   async::Task<void> startSession(backend::AuthUser user);
   async::Task<void> endSession();

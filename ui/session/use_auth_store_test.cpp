@@ -65,19 +65,27 @@ class LoggingSql final : public native::sql::SqlApi {
   CallLog& calls_;
 };
 
+// Logs each call, after `window` (empty for the main window's).
 class FakeSync final : public SyncControl {
  public:
-  explicit FakeSync(CallLog& calls) : calls_(calls) {}
-  void initialize() override { calls_.push_back("sync engine started"); }
-  void stop() override { calls_.push_back("sync engine stopped"); }
-  async::Task<void> sync() override {
-    calls_.push_back("sync cycle");
+  explicit FakeSync(CallLog& calls, std::string window = "") : calls_(calls), window_(window) {}
+  void initialize() override { log("sync engine started"); }
+  void stop() override { log("sync engine stopped"); }
+  async::Task<void> stopAndSettle() override {
+    log("sync engine stopped");
     co_return;
   }
-  void clearSyncFailures() override { calls_.push_back("sync failures cleared"); }
+  async::Task<void> sync() override {
+    log("sync cycle");
+    co_return;
+  }
+  void clearSyncFailures() override { log("sync failures cleared"); }
 
  private:
+  void log(const std::string& call) { calls_.push_back(window_ + call); }
+
   CallLog& calls_;
+  std::string window_;
 };
 
 class AuthStoreTest : public ::testing::Test {
@@ -326,14 +334,14 @@ TEST_F(AuthStoreTest, SignOutSyncsStopsSignsOutWipesClearsAndResetsInThatOrder) 
             std::string(kOrigin) + "/auth/v1/logout?scope=global");
 }
 
-TEST_F(AuthStoreTest, UndeliveredChangesAreCountedAfterTheFinalSyncAndStayingSignedInStopsNothing) {
+TEST_F(AuthStoreTest, UndeliveredChangesAreCountedOnceTheEngineStoppedAndStayingSignedInGoesOn) {
   signInFromStorage();
   leaveUndeliveredChanges();
   calls_.clear();
 
   EXPECT_EQ(signOut(SignOutChoice::StaySignedIn), SignOutOutcome::StayedSignedIn);
   EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{3}));
-  EXPECT_EQ(calls_, (CallLog{"sync cycle", "asked"}));
+  EXPECT_EQ(calls_, (CallLog{"sync cycle", "sync engine stopped", "asked", "sync engine started"}));
   EXPECT_TRUE(requestsTo(http_, "POST", "/auth/v1/logout").empty());
   EXPECT_TRUE(store_->isAuthenticated());
   EXPECT_TRUE(store_->profile());
@@ -350,7 +358,7 @@ TEST_F(AuthStoreTest, SigningOutAnywayGoesOnInOrderAndWipesTheUndeliveredChanges
   EXPECT_EQ(asked_, (std::vector<std::optional<std::int64_t>>{3}));
   std::size_t previous = 0;
   for (const auto& call :
-       {"sync cycle", "asked", "sync engine stopped", "backend sign-out", "DELETE FROM routines",
+       {"sync cycle", "sync engine stopped", "asked", "backend sign-out", "DELETE FROM routines",
         "DELETE FROM sync_dead_letters", "client store reset"}) {
     const std::size_t at = firstIndexOf(call);
     ASSERT_LT(at, calls_.size()) << call;
@@ -360,6 +368,52 @@ TEST_F(AuthStoreTest, SigningOutAnywayGoesOnInOrderAndWipesTheUndeliveredChanges
   EXPECT_GT(lastIndexOf("inbox wiped"), previous);
   EXPECT_EQ(mirrorRows(), 0u);
   EXPECT_FALSE(store_->isAuthenticated());
+}
+
+// A client's window open beside the main one: the sign-out stops its engine
+// before counting, and signs it out too before the mirror is wiped.
+TEST_F(AuthStoreTest, ASignOutIsOneActForEveryWindowOfTheProcess) {
+  signInFromStorage();
+  leaveUndeliveredChanges();
+  FakeSync otherSync(calls_, "client window: ");
+  auto otherStorage = std::make_unique<backend::MemorySessionStorage>();
+  run(otherStorage->save(storedSession(userJson("u-1"))));
+  const auto otherClient = mainClientOver(http_, std::move(otherStorage));
+  auto other = std::make_unique<useAuthStore>(
+      AuthStoreServices{*otherClient, [this] { return signInClientOver(http_); }, database_,
+                        bootstrap_, otherSync, platform_,
+                        [this]() -> async::Task<void> {
+                          calls_.push_back("client window: inbox wiped");
+                          co_return;
+                        }});
+  other->addStoreReset([this] { calls_.push_back("client window: store reset"); });
+  run(other->initialize());
+  ASSERT_TRUE(runUntil([&] { return other->isAuthenticated(); }, kLoopLimit));
+
+  // Staying signed in starts both engines again.
+  calls_.clear();
+  EXPECT_EQ(signOut(SignOutChoice::StaySignedIn), SignOutOutcome::StayedSignedIn);
+  EXPECT_LT(firstIndexOf("client window: sync engine stopped"), firstIndexOf("asked"));
+  EXPECT_GT(firstIndexOf("client window: sync engine started"), firstIndexOf("asked"));
+  EXPECT_LT(firstIndexOf("client window: sync engine started"), calls_.size());
+  EXPECT_TRUE(other->isAuthenticated());
+
+  calls_.clear();
+  EXPECT_EQ(signOut(SignOutChoice::SignOutAnyway), SignOutOutcome::SignedOut);
+  std::size_t previous = 0;
+  for (const auto& call :
+       {"sync engine stopped", "client window: sync engine stopped", "asked", "backend sign-out",
+        "client window: store reset", "DELETE FROM routines"}) {
+    const std::size_t at = firstIndexOf(call);
+    ASSERT_LT(at, calls_.size()) << call;
+    EXPECT_GE(at, previous) << call;
+    previous = at;
+  }
+  EXPECT_FALSE(other->isAuthenticated());
+  EXPECT_FALSE(otherClient->auth().currentSession());
+  EXPECT_EQ(firstIndexOf("client window: sync engine started"), calls_.size())
+      << "the other window's engine started again";
+  EXPECT_EQ(mirrorRows(), 0u);
 }
 
 TEST_F(AuthStoreTest, ChangesThatCannotBeCountedAreAskedAboutAsUnknown) {

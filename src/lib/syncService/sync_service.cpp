@@ -119,6 +119,11 @@ void SyncService::stop() {
   engine_->stop();
 }
 
+async::Task<void> SyncService::stopAndSettle() {
+  engine_->stop();
+  co_await engine_->untilIdle();
+}
+
 async::Promise<void> SyncService::sync() {
   return engine_->syncOnce();
 }

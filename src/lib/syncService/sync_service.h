@@ -40,6 +40,9 @@ class SyncService {
   // Starts the engine (again after a stop; nothing when running).
   void initialize();
   void stop();
+  // Stops the engine and settles once a cycle still running has ended, so
+  // that nothing it fetched is written after.
+  async::Task<void> stopAndSettle();
   // One cycle, or the shared follow-up of the cycle in progress. Never fails.
   async::Promise<void> sync();
   // After a local write: a cycle when online, waited for; nothing offline.
