@@ -10,8 +10,11 @@
 namespace kovra::ui {
 namespace {
 
-constexpr std::array<std::string_view, 6> kAddressAttributes = {
-    "href", "src", "action", "formaction", "poster", "xlink:href"};
+constexpr std::array<std::string_view, 7> kAddressAttributes = {
+    "href", "src", "action", "formaction", "poster", "xlink:href", "data"};
+// Attributes holding several addresses: srcset's candidates are separated by
+// commas (each an address and a descriptor), ping's addresses by spaces.
+constexpr std::array<std::string_view, 2> kAddressListAttributes = {"srcset", "ping"};
 constexpr std::array<std::string_view, 4> kLinkableSchemes = {"http", "https", "mailto", "tel"};
 
 constexpr std::array<std::string_view, 8> kVoidElements = {"area", "br",    "col",  "hr",
@@ -62,6 +65,43 @@ bool containsName(const std::array<std::string_view, N>& lowerNames, std::string
 
 bool isAddressAttribute(std::string_view name) {
   return containsName(kAddressAttributes, name);
+}
+
+bool isAddressListAttribute(std::string_view name) {
+  return containsName(kAddressListAttributes, name);
+}
+
+// Every address of a srcset or ping value.
+bool allowsEveryAddress(std::string_view list) {
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  };
+  std::size_t at = 0;
+  while (at < list.size()) {
+    while (at < list.size() && (blank(list[at]) || list[at] == ','))
+      ++at;
+    std::size_t end = at;
+    while (end < list.size() && !blank(list[end]) && list[end] != ',')
+      ++end;
+    if (end > at && !isAllowedAddress(list.substr(at, end - at)))
+      return false;
+    // A srcset descriptor ("2x", "640w") runs to the next comma.
+    at = end;
+    while (at < list.size() && list[at] != ',' && !blank(list[at]))
+      ++at;
+  }
+  return true;
+}
+
+// A style attribute may load nothing: no url(), image-set() or @import, and
+// no CSS escapes that could spell them.
+bool isInertStyle(std::string_view style) {
+  const std::string read = lowered(style);
+  for (std::string_view loader : {"url(", "image(", "image-set(", "@import", "\\"}) {
+    if (read.find(loader) != std::string::npos)
+      return false;
+  }
+  return true;
 }
 
 bool isEventHandlerName(std::string_view name) {
@@ -125,6 +165,10 @@ void writeStartTag(const Node& node, std::string& out, std::string_view regionMa
     if (!isPlainName(name) || isEventHandlerName(name) || equalsLowered(name, "srcdoc"))
       throw HtmlError("not an attribute a view may render: " + name);
     if (isAddressAttribute(name) && !isAllowedAddress(value))
+      continue;
+    if (isAddressListAttribute(name) && !allowsEveryAddress(value))
+      continue;
+    if (equalsLowered(name, "style") && !isInertStyle(value))
       continue;
     out += ' ';
     out += name;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "ui/view/regions.h"
 
 namespace kovra::ui {
@@ -73,6 +77,28 @@ TEST(Html, AddressesKeepOnlySchemesAViewMayLinkTo) {
   // Other attributes carry text, not addresses.
   EXPECT_EQ(renderHtml(h("p", {{"title", "javascript:alert(1)"}})),
             "<p title=\"javascript:alert(1)\"></p>");
+}
+
+TEST(Html, DropsAddressListsAndStylesThatWouldLoadWhatTheyShouldNot) {
+  const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+      {"srcset", "a.png 1x, /b.png 2x", true},
+      {"srcset", "a.png 1x,javascript:alert(1) 2x", false},
+      {"srcset", "https://x.test/a.png 640w, data:image/svg+xml,<svg> 2x", false},
+      {"ping", "/seen https://x.test/seen", true},
+      {"ping", "/seen  javascript:alert(1)", false},
+      {"data", "javascript:alert(1)", false},
+      {"DATA", "/sheet.pdf", true},
+      {"xlink:href", "javascript:alert(1)", false},
+      {"poster", "data:image/png;base64,AAAA", false},
+      {"style", "width: 40%; color: var(--primary)", true},
+      {"style", "background: URL(https://tracker.test/p.gif)", false},
+      {"style", "background: u\\72l(https://tracker.test/p.gif)", false},
+      {"style", "background-image: image-set('x.png' 1x)", false},
+  };
+  for (const auto& [attribute, value, kept] : cases) {
+    const std::string html = renderHtml(h("img", {{"id", "i"}, {attribute, value}}));
+    EXPECT_EQ(html.find(attribute) != std::string::npos, kept) << attribute << "=" << value;
+  }
 }
 
 TEST(Html, RefusesAnEmbeddedDocument) {
