@@ -70,6 +70,7 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
   HttpTransport& http;
   BackendSettings settings;
   std::unique_ptr<SessionStorage> storage;
+  bool storedSessionLeft = false;  // the last removal from the storage failed
   AuthOptions options;
 
   std::optional<Session> session;
@@ -152,7 +153,7 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
     self->session.reset();
     self->refreshTimer.stop();
     if (self->options.persistSession && self->storage)
-      co_await self->storage->clear();
+      self->storedSessionLeft = !co_await self->storage->clear();
     self->notify(AuthEvent::SignedOut);
   }
 
@@ -261,7 +262,8 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
     const auto json = parseJsonBody(*stored);
     auto session = json ? Session::fromJson(*json, nowSeconds()) : std::nullopt;
     if (!session) {
-      co_await self->storage->clear();
+      const bool cleared = co_await self->storage->clear();
+      (void)cleared;  // an unreadable entry restores nothing either way
       co_return;
     }
     self->session = std::move(session);
@@ -480,6 +482,10 @@ Task<Status> AuthClient::signOut(SignOutScope scope) {
   }
   co_await Impl::removeSession(self);
   co_return std::nullopt;
+}
+
+bool AuthClient::storedSessionLeft() const {
+  return impl_->storedSessionLeft;
 }
 
 Task<void> AuthClient::discardSession() {

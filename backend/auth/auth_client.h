@@ -71,6 +71,9 @@ class AuthClient {
   // Ends the session on this device without asking the server, for a sign-out
   // the server could not be told of: the tokens are forgotten here at once.
   async::Task<void> discardSession();
+  // Whether the last sign-out on this client left the session in the storage
+  // (its removal failed; the storage removes it before restoring anything).
+  bool storedSessionLeft() const;
   // Refreshes the session now. Failures with a refusal end the session.
   async::Task<Result<Session>> refreshSession();
 

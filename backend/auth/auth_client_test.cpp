@@ -223,6 +223,34 @@ TEST_F(AuthClientTest, SignOutEndsEverySessionButKeepsItWhenTheServerCannotBeRea
   EXPECT_EQ(run(client->bearerToken()), "anon-key");
 }
 
+// A storage whose entry cannot be removed (a locked keyring).
+class StickyStorage final : public SessionStorage {
+ public:
+  async::Task<std::optional<std::string>> load() override { co_return value; }
+  async::Task<void> save(std::string saved) override {
+    value = std::move(saved);
+    co_return;
+  }
+  async::Task<bool> clear() override { co_return false; }
+  std::optional<std::string> value;
+};
+
+TEST_F(AuthClientTest, ASignOutWhoseStoredSessionCannotBeRemovedSaysSo) {
+  http_.on("POST", "/auth/v1/token?grant_type=password",
+           FakeTransport::json(200, tokenAnswer("access-1", "refresh-1", 3600)));
+  http_.on("POST", "/auth/v1/logout", FakeTransport::json(204, ""));
+  const auto signOutWith = [&](std::unique_ptr<SessionStorage> storage) {
+    AuthClient client(http_, settings_, std::move(storage), {});
+    (void)run(client.signInWithPassword("coach@example.com", "pw"));
+    EXPECT_FALSE(client.storedSessionLeft());
+    EXPECT_FALSE(run(client.signOut()).has_value());
+    EXPECT_FALSE(client.currentSession().has_value()) << "the session ends here all the same";
+    return client.storedSessionLeft();
+  };
+  EXPECT_TRUE(signOutWith(std::make_unique<StickyStorage>()));
+  EXPECT_FALSE(signOutWith(std::make_unique<MemorySessionStorage>(stored_)));
+}
+
 TEST_F(AuthClientTest, DiscardingTheSessionForgetsItHereWithoutAskingTheServer) {
   http_.on("POST", "/auth/v1/token?grant_type=password",
            FakeTransport::json(200, tokenAnswer("access-1", "refresh-1", 3600)));

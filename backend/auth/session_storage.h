@@ -3,6 +3,7 @@
 // Where the main client keeps its session between runs. The session holds
 // tokens, so the real store is the operating system's credential store.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ class SessionStorage {
   virtual ~SessionStorage() = default;
   virtual async::Task<std::optional<std::string>> load() = 0;
   virtual async::Task<void> save(std::string value) = 0;
-  virtual async::Task<void> clear() = 0;
+  // Whether the stored session is gone; false leaves it to be removed before
+  // anything is restored again.
+  virtual async::Task<bool> clear() = 0;
 };
 
 // Keeps the value in memory: the fallback when no credential store runs, and
@@ -35,9 +38,9 @@ class MemorySessionStorage final : public SessionStorage {
     *value_ = std::move(value);
     co_return;
   }
-  async::Task<void> clear() override {
+  async::Task<bool> clear() override {
     value_->reset();
-    co_return;
+    co_return true;
   }
 
  private:
@@ -48,6 +51,10 @@ class MemorySessionStorage final : public SessionStorage {
 // cannot be reached the storage logs a warning once and keeps the session
 // in memory only, shared by every storage of the process (so every window),
 // so it does not survive a restart.
-std::unique_ptr<SessionStorage> createCredentialStoreSessionStorage();
+// A sign-out whose removal from the store failed leaves the file
+// `pendingClear` behind: the next load removes the entry again and restores
+// nothing. Empty: no such file is kept.
+std::unique_ptr<SessionStorage> createCredentialStoreSessionStorage(
+    std::filesystem::path pendingClear = {});
 
 }  // namespace kovra::backend

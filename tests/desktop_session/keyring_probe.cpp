@@ -5,9 +5,13 @@
 // returns, and the time limit fails the probe.
 
 #include <libsecret/secret.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "backend/auth/session_storage.h"
@@ -63,5 +67,27 @@ int main() {
     return 1;
   }
   std::printf("keyring probe: the session was stored in the desktop's keyring\n");
+
+  // A sign-out that could not remove the entry left its note: the next start
+  // restores nothing and removes the entry first.
+  const auto note = std::filesystem::temp_directory_path() /
+                    ("kovra-keyring-probe-" + std::to_string(getpid())) / "session-left";
+  std::filesystem::create_directories(note.parent_path());
+  std::ofstream(note).put('\n');
+  auto next = kovra::backend::createCredentialStoreSessionStorage(note);
+  std::optional<std::string> restored;
+  try {
+    restored = blockOn(withTimeout(next->load(), 20s, "loading the session"));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "keyring probe: %s\n", e.what());
+    return 1;
+  }
+  const bool noteKept = std::filesystem::exists(note);
+  std::filesystem::remove_all(note.parent_path());
+  if (restored || !storedEntry().empty() || noteKept) {
+    std::fprintf(stderr, "keyring probe: a session left by a failed sign-out came back\n");
+    return 1;
+  }
+  std::printf("keyring probe: a session left by a failed sign-out was removed, not restored\n");
   return 0;
 }

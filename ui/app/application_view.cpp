@@ -9,6 +9,7 @@
 #include "backend/settings/backend_settings.h"
 #include "base/async/detached.h"
 #include "i18n/language.h"
+#include "native/app_directories.h"
 #include "src/lib/db/inbox_store.h"
 #include "ui/app/routes.h"
 #include "ui/app/screen_factory.h"
@@ -258,9 +259,13 @@ async::Task<void> ApplicationView::signOut(SignOutAsking asking) {
     };
   }
   const auto outcome = co_await auth_->signOut(std::move(confirm));
-  (void)outcome;  // staying signed in leaves the window as it was
+  // Staying signed in leaves the window as it was.
   if (alive.expired())
     co_return;
+  if (outcome == session::SignOutOutcome::SignedOut &&
+      services_->backend().auth().storedSessionLeft()) {
+    toaster_.error(services_->translator().translate("kovraDesktop.signOut.sessionLeft"));
+  }
   signingOut_ = false;
   window_.invalidate();
 }
@@ -361,8 +366,10 @@ std::unique_ptr<View> makeApplicationView(Interface& window,
                             system ? std::optional<std::string_view>(*system) : std::nullopt);
   auto services = std::make_unique<WindowServices>(
       window.native(),
-      backend::BackendClient::createMain(backend::backendSettings(),
-                                         backend::createCredentialStoreSessionStorage()),
+      backend::BackendClient::createMain(
+          backend::backendSettings(),
+          backend::createCredentialStoreSessionStorage(native::applicationConfigDirectory() /
+                                                       "session-left-in-keyring")),
       std::move(language),
       std::make_shared<backend::HttpErrorReportSender>(std::make_unique<backend::SoupTransport>()));
   return std::make_unique<ApplicationView>(window, std::move(services), std::move(platform));
