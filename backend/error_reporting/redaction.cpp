@@ -31,11 +31,45 @@ const TextPattern& addressPattern() {
   return pattern;
 }
 
+// A path segment that reads as a secret: long, of token characters only, with
+// letters and digits (signed links, one-time codes, keys).
+bool looksLikeToken(std::string_view segment) {
+  if (segment.size() < 20)
+    return false;
+  bool letter = false;
+  bool digit = false;
+  for (char c : segment) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      letter = true;
+    else if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != '-' && c != '_' && c != '.' && c != '~' && c != '=' && c != '%')
+      return false;
+  }
+  return letter && digit;
+}
+
 std::string rewriteAddress(const Groups& groups) {
   std::string out(groups[1]);
   if (!groups[2].empty())
     out += std::string(kRedacted) + "@";
-  out += groups[3];
+  // The host stays; path segments that look like tokens go.
+  std::string_view rest = groups[3];
+  const std::size_t hostEnd = rest.find('/');
+  out += rest.substr(0, hostEnd);
+  if (hostEnd == std::string_view::npos)
+    return out;
+  rest.remove_prefix(hostEnd);
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the '/'
+    const std::size_t end = rest.find('/');
+    const std::string_view segment = rest.substr(0, end);
+    out += '/';
+    out += looksLikeToken(segment) ? kRedacted : segment;
+    if (end == std::string_view::npos)
+      break;
+    rest.remove_prefix(end);
+  }
   return out;
 }
 
@@ -99,6 +133,17 @@ std::string redacted(const Groups&) {
   return std::string(kRedacted);
 }
 
+// PostgreSQL quotes a refused row's values in "Failing row contains (...)":
+// the trainer's data, which stays on the machine.
+const TextPattern& failingRowPattern() {
+  static const TextPattern pattern(R"re((failing row contains \()[^\n]*\))re", true);
+  return pattern;
+}
+
+std::string rewriteFailingRow(const Groups& groups) {
+  return std::string(groups[1]) + std::string(kRedacted) + ")";
+}
+
 struct Step {
   const TextPattern& (*pattern)();
   std::string (*rewrite)(const Groups&);
@@ -106,7 +151,8 @@ struct Step {
 
 // Addresses first, so that what their queries carry goes with them; schemes before fields, so
 // that "Authorization: Bearer x" loses the token and not only the word "Bearer".
-constexpr std::array<Step, 5> kSteps = {{
+constexpr std::array<Step, 6> kSteps = {{
+    {failingRowPattern, rewriteFailingRow},
     {addressPattern, rewriteAddress},
     {authorizationSchemePattern, rewriteAuthorizationScheme},
     {webTokenPattern, redacted},

@@ -132,5 +132,21 @@ TEST(RedactAddress, DropsQueryFragmentAndCredentials) {
   EXPECT_EQ(redactAddress("/routines/r-1"), "/routines/r-1");
 }
 
+TEST(RedactText, DropsTheRowAFailureQuotesAndPathSegmentsThatLookLikeTokens) {
+  const TextCase cases[] = {
+      {"new row violates check constraint. Failing row contains (r-1, u-1, Ann Smith, "
+       "knee (left) hurts, null).",
+       "new row violates check constraint. Failing row contains ([redacted])."},
+      {"https://backend.test/storage/v1/object/sign/avatars/u1/a.png/9f8e7d6c5b4a3928ZZ17x6 failed",
+       "https://backend.test/storage/v1/object/sign/avatars/u1/a.png/[redacted] failed"},
+      {"GET https://backend.test/auth/v1/verify/abcdefghij0123456789klmn/next",
+       "GET https://backend.test/auth/v1/verify/[redacted]/next"},
+      {"https://backend.test/rest/v1/exercise_set_logs",
+       "https://backend.test/rest/v1/exercise_set_logs"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(redactText(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace kovra::backend

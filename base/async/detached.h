@@ -3,6 +3,7 @@
 // Starting tasks without an awaiter.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,6 +26,16 @@ struct Detached {
 };
 
 void logDetachedFailure(const std::string& label, const std::exception_ptr& failure);
+
+}  // namespace detail
+
+// Told of every failure no awaiter took (after it is logged); returns the
+// handler it replaces. Loop thread only.
+using DetachedFailureHandler =
+    std::function<void(const std::string& label, const std::exception_ptr& failure)>;
+DetachedFailureHandler setDetachedFailureHandler(DetachedFailureHandler handler);
+
+namespace detail {
 
 inline Detached runDetached(Task<void> task, std::string label) {
   try {

@@ -89,6 +89,21 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
           }}),
       wasVisible_(window.environment().visible) {
   services_->connectivity().setOnline(window.environment().online);
+  // What the error boundaries catch, and failures nothing awaited (the main
+  // window's reporter takes those of the whole process), go to the reporter.
+  backend::ErrorReporter* reporter = &services_->errorReporter();
+  const auto report = [reporter](const std::exception_ptr& failure) {
+    reporter->captureException(failure);
+  };
+  signedOutBoundary_.reportFailuresTo(report);
+  signedInBoundary_.reportFailuresTo(report);
+  if (window.windowLabel() == "main") {
+    reportsDetachedFailures_ = true;
+    previousFailureHandler_ = async::setDetachedFailureHandler(
+        [reporter](const std::string&, const std::exception_ptr& failure) {
+          reporter->captureException(failure);
+        });
+  }
   auth_->addStoreReset([this] { stores_.reset(); });
   sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });
   preferencesSubscription_ = preferences_.subscribe([this] { window_.invalidate(); });
@@ -103,6 +118,8 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
 }
 
 ApplicationView::~ApplicationView() {
+  if (reportsDetachedFailures_)
+    async::setDetachedFailureHandler(std::move(previousFailureHandler_));
   alive_.reset();
   layout_.reset();
   // A sign-out still waiting for the trainer's answer ends as if they stayed.

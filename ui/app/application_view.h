@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/async/detached.h"
 #include "base/async/promise.h"
 #include "base/async/task.h"
 #include "ui/app/error_boundary.h"
@@ -87,6 +88,8 @@ class ApplicationView final : public View {
   stores::WindowStores stores_;
   std::unique_ptr<session::useAuthStore> auth_;
   session::RoleGate roleGate_;
+  bool reportsDetachedFailures_ = false;
+  async::DetachedFailureHandler previousFailureHandler_;
   ErrorBoundary signedOutBoundary_{"signed-out-boundary"};
   ErrorBoundary signedInBoundary_{"signed-in-boundary"};
   std::unique_ptr<screens::LoginScreen> login_;

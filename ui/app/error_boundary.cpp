@@ -18,6 +18,8 @@ Node ErrorBoundary::guard(const std::function<Node()>& render, const i18n::Trans
     const auto failure = std::current_exception();
     log::error("[ErrorBoundary]", failure);
     failure_ = backend::userMessage(failure, texts);
+    if (report_)
+      report_(failure);
   }
   return panel(texts);
 }

@@ -22,12 +22,17 @@ class ErrorBoundary {
   Node guard(const std::function<Node()>& render, const i18n::Translator& texts);
   bool handleEvent(const UiEvent& event);
   bool failed() const { return failure_.has_value(); }
+  // Each failure caught is also handed to `report` (the error reporter).
+  void reportFailuresTo(std::function<void(const std::exception_ptr&)> report) {
+    report_ = std::move(report);
+  }
 
  private:
   Node panel(const i18n::Translator& texts) const;
 
   std::string id_;
   std::optional<std::string> failure_;
+  std::function<void(const std::exception_ptr&)> report_;
 };
 
 }  // namespace kovra::ui
