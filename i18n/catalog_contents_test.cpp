@@ -81,7 +81,7 @@ constexpr Namespace kKeyList[] = {
     {"kovraDesktop",
      "wrongRoleTitle wrongRoleBody signOut.unsyncedTitle signOut.unsynced_one "
      "signOut.unsynced_other signOut.unsyncedUnknown signOut.staySignedIn "
-     "signOut.signOutAnyway notifications.sectionTitle "
+     "signOut.signOutAnyway signOut.sessionLeft notifications.sectionTitle "
      "notifications.client_accepted_invite.title "
      "notifications.client_accepted_invite.body "
      "notifications.client_accepted_invite.label "

@@ -201,6 +201,10 @@ TEST(Application, APlainSecondLaunchBringsTheRunningWindowForwardAndEnds) {
   // Another program's window over the application's, as after switching away.
   const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
   ASSERT_NE(x, nullptr);
+  // The instance listens before its window is shown: that comes first.
+  for (int waited = 0; waited < 300 && stackedWindows(x.get()).empty(); ++waited)
+    g_usleep(100'000);
+  ASSERT_FALSE(stackedWindows(x.get()).empty()) << "the first instance showed no window";
   const Window other =
       XCreateSimpleWindow(x.get(), DefaultRootWindow(x.get()), 0, 0, 1280, 1024, 0, 0, 0);
   XMapRaised(x.get(), other);

@@ -274,12 +274,14 @@ void ClientDetailScreen::followRoutines() {
 
 async::Task<void> ClientDetailScreen::loadPlanned(std::uint64_t round) {
   const auto alive = alive_;
+  // The screen may be gone when the read answers: nothing of it is read after.
+  const std::string clientId = clientId_;
   std::int64_t planned = 0;
   try {
-    std::vector<std::string> ids{clientId_};
+    std::vector<std::string> ids{clientId};
     auto reading = stores::readPlannedSessions(context_.stores.invitations.database(), ids);
     const auto byClient = co_await std::move(reading);
-    const auto found = byClient.find(clientId_);
+    const auto found = byClient.find(clientId);
     planned = found == byClient.end() ? 0 : found->second;
   } catch (...) {
     log::warn("[clientDetail] planned sessions could not be read:", std::current_exception());
@@ -380,7 +382,7 @@ async::Task<void> ClientDetailScreen::toggle(std::string routineId) {
     if (*alive)
       context_.common.toaster.error(context_.common.texts.translate("errors.generic"));
   }
-  if (done)
+  if (done && *alive)
     co_await reloadRoutines(trainerId, false);
   if (!*alive)
     co_return;
@@ -431,7 +433,7 @@ async::Task<void> ClientDetailScreen::assignTemplate(std::string templateId) {
     if (*alive)
       context_.common.toaster.error(texts.translate("errors.generic"));
   }
-  if (done)
+  if (done && *alive)
     co_await reloadRoutines(trainerId, true);
   if (!*alive)
     co_return;
