@@ -314,29 +314,34 @@ async::Task<SignOutOutcome> useAuthStore::signOut(SignOutConfirmation confirm) {
     if (*other.alive)
       co_await other.store->stopSyncAndSettle();
   }
-  if (!*alive)
-    co_return SignOutOutcome::StayedSignedIn;
-  const auto resumeEverySync = [this, &others] {
-    resumeSync();
+  // A sign-out that ends without signing out (this window closed meanwhile,
+  // or the trainer stays) leaves every engine running again.
+  const auto resumeOthers = [&others] {
     for (const auto& other : others) {
       if (*other.alive)
         other.store->resumeSync();
     }
   };
+  if (!*alive) {
+    resumeOthers();
+    co_return SignOutOutcome::StayedSignedIn;
+  }
 
   // Whatever is still undelivered is wiped with the mirror below, so the
   // trainer decides before anything is wiped.
   if (confirm) {
     UndeliveredChanges undelivered;
     undelivered.count = co_await countUndeliveredChanges(services_.database);
-    if (!*alive)
+    if (!*alive) {
+      resumeOthers();
       co_return SignOutOutcome::StayedSignedIn;
+    }
     if (!undelivered.count || *undelivered.count > 0) {
       const SignOutChoice choice = co_await confirm(undelivered);
-      if (!*alive)
-        co_return SignOutOutcome::StayedSignedIn;
-      if (choice == SignOutChoice::StaySignedIn) {
-        resumeEverySync();
+      if (!*alive || choice == SignOutChoice::StaySignedIn) {
+        if (*alive)
+          resumeSync();
+        resumeOthers();
         co_return SignOutOutcome::StayedSignedIn;
       }
       log::warn(

@@ -416,6 +416,35 @@ TEST_F(AuthStoreTest, ASignOutIsOneActForEveryWindowOfTheProcess) {
   EXPECT_EQ(mirrorRows(), 0u);
 }
 
+// The window that asked closes before the trainer answers: the other
+// windows' engines run again.
+TEST_F(AuthStoreTest, ASignOutWhoseWindowClosesMeanwhileLeavesTheOtherWindowsSyncing) {
+  signInFromStorage();
+  leaveUndeliveredChanges();
+  FakeSync otherSync(calls_, "client window: ");
+  auto otherStorage = std::make_unique<backend::MemorySessionStorage>();
+  run(otherStorage->save(storedSession(userJson("u-1"))));
+  const auto otherClient = mainClientOver(http_, std::move(otherStorage));
+  auto other = std::make_unique<useAuthStore>(AuthStoreServices{
+      *otherClient, [this] { return signInClientOver(http_); }, database_, bootstrap_, otherSync,
+      platform_, []() -> async::Task<void> { co_return; }});
+  run(other->initialize());
+  ASSERT_TRUE(runUntil([&] { return other->isAuthenticated(); }, kLoopLimit));
+  calls_.clear();
+
+  SignOutConfirmation closeTheWindow = [this](UndeliveredChanges) -> async::Task<SignOutChoice> {
+    store_.reset();
+    co_return SignOutChoice::SignOutAnyway;
+  };
+  const auto outcome = async::share(store_->signOut(std::move(closeTheWindow)));
+  ASSERT_TRUE(runUntil([&] { return outcome.settled(); }, kLoopLimit));
+  EXPECT_EQ(outcome.result(), SignOutOutcome::StayedSignedIn);
+  EXPECT_LT(firstIndexOf("client window: sync engine stopped"),
+            firstIndexOf("client window: sync engine started"));
+  EXPECT_LT(firstIndexOf("client window: sync engine started"), calls_.size());
+  EXPECT_TRUE(other->isAuthenticated());
+}
+
 TEST_F(AuthStoreTest, ChangesThatCannotBeCountedAreAskedAboutAsUnknown) {
   signInFromStorage();
   loggingSql_.failCounts = true;
