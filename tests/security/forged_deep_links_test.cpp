@@ -173,11 +173,15 @@ TEST_F(ForgedDeepLinks, WhileNoSignInWaitsNothingIsExchanged) {
   EXPECT_EQ(exchanges(), std::vector<std::string>{});
   EXPECT_FALSE(signedIn());
 
-  // A link kept from before reaches the next sign-in at most as a code to
-  // exchange with that sign-in's own verifier, which the backend refuses.
+  // A link kept from before is no answer to the next sign-in: neither its
+  // code nor an error it carries reaches that sign-in.
+  deliver({kRedirect + "?error=access_denied&error_description=Forged"});
   clickOnPage("login-google");
-  for (const auto& sent : exchanges())
-    EXPECT_FALSE(Json::parse(sent).value("code_verifier", "").empty()) << sent;
+  settle();
+  EXPECT_EQ(exchanges(), std::vector<std::string>{});
+  EXPECT_EQ(window_->lastTree()->textContent().find("Forged"), std::string::npos);
+  EXPECT_NE(window_->lastTree()->findById("login-oauth-cancel"), nullptr)
+      << "the sign-in still waits for its own return";
   EXPECT_FALSE(signedIn());
 }
 

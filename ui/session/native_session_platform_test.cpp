@@ -42,6 +42,17 @@ TEST_F(NativeSessionPlatformTest, DeliversDeepLinksWhileSubscribed) {
                           {"com.brindlework.tervala.kovra.desktop://auth/callback?code=b"}}));
 }
 
+TEST_F(NativeSessionPlatformTest, AnAddressKeptFromBeforeTheListenerIsNotDelivered) {
+  emitDeepLink("com.brindlework.tervala.kovra.desktop://auth/callback?error=access_denied");
+  std::vector<std::vector<std::string>> received;
+  auto subscription = platform_.listenForDeepLinks(
+      [&](const std::vector<std::string>& urls) { received.push_back(urls); });
+  EXPECT_TRUE(received.empty());
+  emitDeepLink("com.brindlework.tervala.kovra.desktop://auth/callback?code=now");
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{
+                          {"com.brindlework.tervala.kovra.desktop://auth/callback?code=now"}}));
+}
+
 TEST(DeepLinkAddresses, KeepsOnlyTexts) {
   EXPECT_EQ(deepLinkAddresses(native::bridge::Json::array({"a://x", 3, nullptr, "b://y"})),
             (std::vector<std::string>{"a://x", "b://y"}));
