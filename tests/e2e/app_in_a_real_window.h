@@ -103,6 +103,12 @@ class AppInARealWindow : public ::testing::Test {
     return value ? *value : "";
   }
 
+  // Whether one of the main window's toasts says `text`.
+  bool toastSays(const std::string& text) {
+    const auto toasts = view_->toaster().render(view_->services().translator());
+    return toasts.textContent().find(text) != std::string::npos;
+  }
+
   // Whether the window shows a dialog named `title`.
   bool asks(const std::string& title) {
     if (!app_.mainInterface() || !window().lastTree())

@@ -19,6 +19,7 @@
 #include "base/async/testing/run_until.h"
 #include "base/glib/glib_ptr.h"
 #include "tests/e2e/app_in_a_real_window.h"
+#include "tests/e2e/shown_window.h"
 #include "tests/support/temp_directory.h"
 #include "ui/export/exports.h"
 #include "ui/export/routine_print_sheet.h"
@@ -35,22 +36,12 @@ using async::testing::runFor;
 using async::testing::runUntil;
 using nlohmann::json;
 
-// The visible toplevel GTK window whose type is `typeName`, if any.
-GtkWidget* shownDialog(const char* typeName) {
-  glib::GListPtr toplevels(gtk_window_list_toplevels());
-  for (GList* item = toplevels.get(); item; item = item->next) {
-    auto* widget = GTK_WIDGET(item->data);
-    if (gtk_widget_get_visible(widget) &&
-        g_type_is_a(G_OBJECT_TYPE(widget), g_type_from_name(typeName)))
-      return widget;
-  }
-  return nullptr;
-}
-
 // Answers the save dialog, once it shows, with `file`, as a trainer would.
 bool saveAs(const std::filesystem::path& file) {
   GtkWidget* dialog = nullptr;
-  if (!runUntil([&] { return (dialog = shownDialog("GtkFileChooserDialog")) != nullptr; }, 30s))
+  if (!runUntil(
+          [&] { return (dialog = testing::shownWindowOfType("GtkFileChooserDialog")) != nullptr; },
+          30s))
     return false;
   // Modal, so that a second press of the export button cannot open another.
   if (!gtk_window_get_modal(GTK_WINDOW(dialog)))
@@ -61,7 +52,8 @@ bool saveAs(const std::filesystem::path& file) {
   gtk_file_chooser_set_current_name(chooser, file.filename().c_str());
   runFor(200ms);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  return runUntil([] { return shownDialog("GtkFileChooserDialog") == nullptr; }, 10s);
+  return runUntil([] { return testing::shownWindowOfType("GtkFileChooserDialog") == nullptr; },
+                  10s);
 }
 
 // The document the page's print frame holds: the sheet inside the page's own paper style.
@@ -85,10 +77,6 @@ class ExportsInARealWindow : public testing::AppInARealWindow {
     signInAsTheDemoTrainer();
     ASSERT_TRUE(runUntil([&] { return shows("trainer-name"); }, 60s));
     ASSERT_TRUE(waitForTheStores());
-  }
-  bool toastSays(const std::string& text) {
-    const auto toasts = view_->toaster().render(view_->services().translator());
-    return toasts.textContent().find(text) != std::string::npos;
   }
 
   // Prints the document to a PDF page with the engine's own print path, and
@@ -212,7 +200,7 @@ TEST_F(ExportsInARealWindow, ARoutineIsSavedAsWorkbookAndCsvAndPrinted) {
   const guint watcher = g_timeout_add(
       200,
       +[](gpointer data) -> gboolean {
-        GtkWidget* dialog = shownDialog("GtkPrintUnixDialog");
+        GtkWidget* dialog = testing::shownWindowOfType("GtkPrintUnixDialog");
         if (!dialog)
           return G_SOURCE_CONTINUE;
         static_cast<PrintDialogSeen*>(data)->seen = true;

@@ -14,6 +14,7 @@
 
 #include "local-backend/tests/test_backend.h"
 #include "tests/e2e/page_in_a_real_window.h"
+#include "tests/e2e/shown_window.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/x_keyboard.h"
 #include "ui/export/testing/exported_file_reader.h"
@@ -34,18 +35,6 @@ std::string randomWord(std::size_t length) {
   for (std::size_t i = 0; i < length; ++i)
     word += static_cast<char>(letter(random));
   return word;
-}
-
-// The visible toplevel GTK window of the type `typeName`, if any.
-GtkWidget* shownWindowOfType(const char* typeName) {
-  const glib::GListPtr toplevels(gtk_window_list_toplevels());
-  for (GList* item = toplevels.get(); item; item = item->next) {
-    auto* widget = GTK_WIDGET(item->data);
-    if (gtk_widget_get_visible(widget) &&
-        g_type_is_a(G_OBJECT_TYPE(widget), g_type_from_name(typeName)))
-      return widget;
-  }
-  return nullptr;
 }
 
 class KeyboardWalk : public testing::PageInARealWindow {
@@ -96,11 +85,6 @@ class KeyboardWalk : public testing::PageInARealWindow {
         runFor(250ms);
     }
     return value;
-  }
-
-  bool toastSays(const std::string& text) {
-    const auto toasts = view_->toaster().render(view_->services().translator());
-    return toasts.textContent().find(text) != std::string::npos;
   }
 
   testing::XKeyboard keys_;
@@ -224,7 +208,8 @@ TEST_F(KeyboardWalk, ATrainerWritesAssignsAndExportsWithTheKeyboardAlone) {
   keys_.press("Return");
   GtkWidget* dialog = nullptr;
   ASSERT_TRUE(runUntil(
-      [&] { return (dialog = shownWindowOfType("GtkFileChooserDialog")) != nullptr; }, 30s));
+      [&] { return (dialog = testing::shownWindowOfType("GtkFileChooserDialog")) != nullptr; },
+      30s));
   runFor(500ms);
   pointInto(dialog);
   const testing::TempDirectory folder;
@@ -233,7 +218,8 @@ TEST_F(KeyboardWalk, ATrainerWritesAssignsAndExportsWithTheKeyboardAlone) {
   keys_.type(file.string());
   runFor(300ms);
   keys_.press("Return");
-  ASSERT_TRUE(runUntil([&] { return shownWindowOfType("GtkFileChooserDialog") == nullptr; }, 10s));
+  ASSERT_TRUE(
+      runUntil([&] { return testing::shownWindowOfType("GtkFileChooserDialog") == nullptr; }, 10s));
   ASSERT_TRUE(runUntil([&] { return toastSays("Saved walk-history.xlsx"); }, 30s));
   ASSERT_TRUE(std::filesystem::exists(file));
   const auto read = ui::exports::testing::readExported("workbook", file);

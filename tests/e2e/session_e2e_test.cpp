@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "base/async/detached.h"
 #include "base/async/testing/run_until.h"
 #include "local-backend/tests/test_backend.h"
 #include "native/services/deep_link/deep_link_service.h"
@@ -30,7 +29,21 @@ using async::testing::runFor;
 using async::testing::runUntil;
 namespace lb = localbackend::testing;
 
-class SessionInARealWindow : public testing::AppInARealWindow {};
+class SessionInARealWindow : public testing::AppInARealWindow {
+ protected:
+  // A routine edit the server keeps answering with 503: unsent at sign-out.
+  void leaveARoutineEditUnsent() {
+    ASSERT_EQ(lb::BackendClient()
+                  .control("POST", "/_kovra/faults/fail",
+                           {{"path", "/rest/v1/routines"},
+                            {"method", "POST"},
+                            {"count", 1000},
+                            {"status", 503}})
+                  .status,
+              200);
+    edit("UPDATE routines SET pending_sync = 1 WHERE id = (SELECT id FROM routines LIMIT 1)");
+  }
+};
 
 TEST_F(SessionInARealWindow, TheDemoTrainerSignsInSeesTheMirrorFillAndSignsOutToAnEmptyMirror) {
   ASSERT_TRUE(app_.waitForFirstPaint()) << "the main window never rendered";
@@ -115,22 +128,7 @@ TEST_F(SessionInARealWindow, AChangeTheServerRefusedIsAskedAboutBeforeLogOutWipe
                !view_->services().sync().engine().getState().isSyncing;
       },
       90s));
-  ASSERT_EQ(
-      lb::BackendClient()
-          .control(
-              "POST", "/_kovra/faults/fail",
-              {{"path", "/rest/v1/routines"}, {"method", "POST"}, {"count", 1000}, {"status", 503}})
-          .status,
-      200);
-  std::optional<bool> edited;
-  auto edit = [](ui::ApplicationView& view, std::optional<bool>& done) -> async::Task<void> {
-    const std::string sql =
-        "UPDATE routines SET pending_sync = 1 WHERE id = (SELECT id FROM routines LIMIT 1)";
-    co_await view.services().database().execute(sql);
-    done = true;
-  };
-  async::spawnDetached(edit(*view_, edited), "[test] edit a routine");
-  ASSERT_TRUE(runUntil([&] { return edited.has_value(); }, 20s));
+  leaveARoutineEditUnsent();
 
   const std::string question = "Some changes haven't reached the server";
   click("logout");
@@ -177,14 +175,7 @@ TEST_F(SessionInARealWindow, SigningOutFromTheMainWindowSignsOutTheClientsWindow
   ui::ApplicationView* clientWindow = views_.at(label);
 
   // Something left unsent, so that the trainer is asked and chooses to sign out.
-  ASSERT_EQ(
-      lb::BackendClient()
-          .control(
-              "POST", "/_kovra/faults/fail",
-              {{"path", "/rest/v1/routines"}, {"method", "POST"}, {"count", 1000}, {"status", 503}})
-          .status,
-      200);
-  edit("UPDATE routines SET pending_sync = 1 WHERE id = (SELECT id FROM routines LIMIT 1)");
+  leaveARoutineEditUnsent();
   const std::string question = "Some changes haven't reached the server";
   click("logout");
   ASSERT_TRUE(runUntil([&] { return asks(question); }, 60s));

@@ -100,9 +100,7 @@ ApplicationView::ApplicationView(Interface& window, std::unique_ptr<WindowServic
   if (window.windowLabel() == "main") {
     reportsDetachedFailures_ = true;
     previousFailureHandler_ = async::setDetachedFailureHandler(
-        [reporter](const std::string&, const std::exception_ptr& failure) {
-          reporter->captureException(failure);
-        });
+        [report](const std::string&, const std::exception_ptr& failure) { report(failure); });
   }
   auth_->addStoreReset([this] { stores_.reset(); });
   sessionSubscription_ = auth_->subscribe([this] { sessionChanged(); });

@@ -189,6 +189,31 @@ class AuthStoreTest : public ::testing::Test {
     EXPECT_TRUE(runUntil([&] { return outcome.settled(); }, kLoopLimit));
     return outcome.result();
   }
+  // A client's window of the same process, signed in from the stored
+  // session, its calls logged after "client window: ".
+  struct ClientWindow {
+    explicit ClientWindow(CallLog& calls) : sync(calls, "client window: ") {}
+    FakeSync sync;
+    std::unique_ptr<backend::BackendClient> client;
+    std::unique_ptr<useAuthStore> store;
+  };
+  std::unique_ptr<ClientWindow> openClientWindow() {
+    auto window = std::make_unique<ClientWindow>(calls_);
+    auto storage = std::make_unique<backend::MemorySessionStorage>();
+    run(storage->save(storedSession(userJson("u-1"))));
+    window->client = mainClientOver(http_, std::move(storage));
+    window->store = std::make_unique<useAuthStore>(
+        AuthStoreServices{*window->client, [this] { return signInClientOver(http_); }, database_,
+                          bootstrap_, window->sync, platform_,
+                          [this]() -> async::Task<void> {
+                            calls_.push_back("client window: inbox wiped");
+                            co_return;
+                          }});
+    window->store->addStoreReset([this] { calls_.push_back("client window: store reset"); });
+    run(window->store->initialize());
+    return window;
+  }
+
   std::size_t firstIndexOf(const std::string& call) const {
     return std::find(calls_.begin(), calls_.end(), call) - calls_.begin();
   }
@@ -375,20 +400,8 @@ TEST_F(AuthStoreTest, SigningOutAnywayGoesOnInOrderAndWipesTheUndeliveredChanges
 TEST_F(AuthStoreTest, ASignOutIsOneActForEveryWindowOfTheProcess) {
   signInFromStorage();
   leaveUndeliveredChanges();
-  FakeSync otherSync(calls_, "client window: ");
-  auto otherStorage = std::make_unique<backend::MemorySessionStorage>();
-  run(otherStorage->save(storedSession(userJson("u-1"))));
-  const auto otherClient = mainClientOver(http_, std::move(otherStorage));
-  auto other = std::make_unique<useAuthStore>(
-      AuthStoreServices{*otherClient, [this] { return signInClientOver(http_); }, database_,
-                        bootstrap_, otherSync, platform_,
-                        [this]() -> async::Task<void> {
-                          calls_.push_back("client window: inbox wiped");
-                          co_return;
-                        }});
-  other->addStoreReset([this] { calls_.push_back("client window: store reset"); });
-  run(other->initialize());
-  ASSERT_TRUE(runUntil([&] { return other->isAuthenticated(); }, kLoopLimit));
+  const auto other = openClientWindow();
+  ASSERT_TRUE(runUntil([&] { return other->store->isAuthenticated(); }, kLoopLimit));
 
   // Staying signed in starts both engines again.
   calls_.clear();
@@ -396,7 +409,7 @@ TEST_F(AuthStoreTest, ASignOutIsOneActForEveryWindowOfTheProcess) {
   EXPECT_LT(firstIndexOf("client window: sync engine stopped"), firstIndexOf("asked"));
   EXPECT_GT(firstIndexOf("client window: sync engine started"), firstIndexOf("asked"));
   EXPECT_LT(firstIndexOf("client window: sync engine started"), calls_.size());
-  EXPECT_TRUE(other->isAuthenticated());
+  EXPECT_TRUE(other->store->isAuthenticated());
 
   calls_.clear();
   EXPECT_EQ(signOut(SignOutChoice::SignOutAnyway), SignOutOutcome::SignedOut);
@@ -409,8 +422,8 @@ TEST_F(AuthStoreTest, ASignOutIsOneActForEveryWindowOfTheProcess) {
     EXPECT_GE(at, previous) << call;
     previous = at;
   }
-  EXPECT_FALSE(other->isAuthenticated());
-  EXPECT_FALSE(otherClient->auth().currentSession());
+  EXPECT_FALSE(other->store->isAuthenticated());
+  EXPECT_FALSE(other->client->auth().currentSession());
   EXPECT_EQ(firstIndexOf("client window: sync engine started"), calls_.size())
       << "the other window's engine started again";
   EXPECT_EQ(mirrorRows(), 0u);
@@ -421,15 +434,8 @@ TEST_F(AuthStoreTest, ASignOutIsOneActForEveryWindowOfTheProcess) {
 TEST_F(AuthStoreTest, ASignOutWhoseWindowClosesMeanwhileLeavesTheOtherWindowsSyncing) {
   signInFromStorage();
   leaveUndeliveredChanges();
-  FakeSync otherSync(calls_, "client window: ");
-  auto otherStorage = std::make_unique<backend::MemorySessionStorage>();
-  run(otherStorage->save(storedSession(userJson("u-1"))));
-  const auto otherClient = mainClientOver(http_, std::move(otherStorage));
-  auto other = std::make_unique<useAuthStore>(AuthStoreServices{
-      *otherClient, [this] { return signInClientOver(http_); }, database_, bootstrap_, otherSync,
-      platform_, []() -> async::Task<void> { co_return; }});
-  run(other->initialize());
-  ASSERT_TRUE(runUntil([&] { return other->isAuthenticated(); }, kLoopLimit));
+  const auto other = openClientWindow();
+  ASSERT_TRUE(runUntil([&] { return other->store->isAuthenticated(); }, kLoopLimit));
   calls_.clear();
 
   SignOutConfirmation closeTheWindow = [this](UndeliveredChanges) -> async::Task<SignOutChoice> {
@@ -442,7 +448,7 @@ TEST_F(AuthStoreTest, ASignOutWhoseWindowClosesMeanwhileLeavesTheOtherWindowsSyn
   EXPECT_LT(firstIndexOf("client window: sync engine stopped"),
             firstIndexOf("client window: sync engine started"));
   EXPECT_LT(firstIndexOf("client window: sync engine started"), calls_.size());
-  EXPECT_TRUE(other->isAuthenticated());
+  EXPECT_TRUE(other->store->isAuthenticated());
 }
 
 TEST_F(AuthStoreTest, ChangesThatCannotBeCountedAreAskedAboutAsUnknown) {

@@ -71,24 +71,16 @@ bool isAddressListAttribute(std::string_view name) {
   return containsName(kAddressListAttributes, name);
 }
 
-// Every address of a srcset or ping value.
+// Every address of a srcset or ping value: each token between blanks and
+// commas (a srcset descriptor such as "2x" reads as a relative address).
 bool allowsEveryAddress(std::string_view list) {
-  const auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-  };
-  std::size_t at = 0;
-  while (at < list.size()) {
-    while (at < list.size() && (blank(list[at]) || list[at] == ','))
-      ++at;
-    std::size_t end = at;
-    while (end < list.size() && !blank(list[end]) && list[end] != ',')
-      ++end;
-    if (end > at && !isAllowedAddress(list.substr(at, end - at)))
+  constexpr std::string_view kSeparators = " \t\n\r\f,";
+  for (std::size_t at = list.find_first_not_of(kSeparators); at != std::string_view::npos;
+       at = list.find_first_not_of(kSeparators, at)) {
+    const std::size_t end = list.find_first_of(kSeparators, at);
+    if (!isAllowedAddress(list.substr(at, end - at)))
       return false;
-    // A srcset descriptor ("2x", "640w") runs to the next comma.
     at = end;
-    while (at < list.size() && list[at] != ',' && !blank(list[at]))
-      ++at;
   }
   return true;
 }

@@ -247,7 +247,8 @@ document.addEventListener('click', (event) => {
 // in the keystroke's own frame; the interface's patch then finds it in place.
 function echoTypedText(field) {
   if (!(field instanceof HTMLInputElement)) return;
-  const shown = document.getElementById(field.getAttribute(p.ATTR_ECHOED_IN) ?? '');
+  const shownId = field.getAttribute(p.ATTR_ECHOED_IN);
+  const shown = shownId && document.getElementById(shownId);
   if (!shown) return;
   const text = field.value === '' ? (field.getAttribute(p.ATTR_ECHO_WHEN_EMPTY) ?? '') : field.value;
   if (shown.textContent !== text) shown.textContent = text;

@@ -55,15 +55,14 @@ TEST_F(MergeTest, AServerProfileLeavesAPendingLocalEditAsTyped) {
   exec(
       "INSERT INTO profiles (id, email, full_name, role, created_at, pending_sync) VALUES "
       "('u', 'a@b.c', 'Local Name', 'trainer', 1, 1)");
-  run(mergeProfile(db_,
-                   json{{"id", "u"},
-                        {"email", "a@b.c"},
-                        {"full_name", "Server Name"},
-                        {"role", "client"},
-                        {"language", "it"},
-                        {"created_at", "2024-01-01T00:00:00Z"},
-                        {"updated_at", "2024-02-01T10:00:00.123456+00:00"}},
-                   now()));
+  const json server{{"id", "u"},
+                    {"email", "a@b.c"},
+                    {"full_name", "Server Name"},
+                    {"role", "client"},
+                    {"language", "it"},
+                    {"created_at", "2024-01-01T00:00:00Z"},
+                    {"updated_at", "2024-02-01T10:00:00.123456+00:00"}};
+  run(mergeProfile(db_, server, now()));
   const auto stored = rows("SELECT full_name, role, pending_sync FROM profiles");
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(0)), "Local Name");
   EXPECT_EQ(db::fromSql<std::string>(stored[0].at(1)), "trainer");
@@ -71,15 +70,7 @@ TEST_F(MergeTest, AServerProfileLeavesAPendingLocalEditAsTyped) {
 
   // Once sent, the server's values come in; the role is never merged.
   exec("UPDATE profiles SET pending_sync = 0");
-  run(mergeProfile(db_,
-                   json{{"id", "u"},
-                        {"email", "a@b.c"},
-                        {"full_name", "Server Name"},
-                        {"role", "client"},
-                        {"language", "it"},
-                        {"created_at", "2024-01-01T00:00:00Z"},
-                        {"updated_at", "2024-02-01T10:00:00.123456+00:00"}},
-                   now()));
+  run(mergeProfile(db_, server, now()));
   const auto merged = rows("SELECT full_name, role, language, updated_at FROM profiles");
   EXPECT_EQ(db::fromSql<std::string>(merged[0].at(0)), "Server Name");
   EXPECT_EQ(db::fromSql<std::string>(merged[0].at(1)), "trainer");
